@@ -1,0 +1,37 @@
+#pragma once
+// The one exception family of the viewer and the import plug-in.
+#include <stdexcept>
+#include <string>
+
+namespace platform {
+
+class Exception : public std::exception {
+public:
+  explicit Exception(std::string message) : message_(std::move(message)) {}
+  const std::string& Message() const { return message_; }
+  const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+  std::string message_;
+};
+
+// Report-pack failures.
+class ERpError : public Exception {
+public:
+  using Exception::Exception;
+};
+
+// A failed system or OLE call, with its error code.
+class EOleSysError : public Exception {
+public:
+  EOleSysError(std::string message, long errorCode)
+      : Exception(std::move(message)), errorCode_(errorCode) {}
+  long ErrorCode() const { return errorCode_; }
+
+private:
+  long errorCode_;
+};
+
+// More classes of the family are appended below this line.
+
+} // namespace platform
