@@ -34,4 +34,32 @@ private:
 
 // More classes of the family are appended below this line.
 
+// Stream failures: opening or creating a file, short reads and writes.
+class EStreamError : public Exception {
+public:
+  using Exception::Exception;
+};
+class EFOpenError : public EStreamError {
+public:
+  using EStreamError::EStreamError;
+};
+class EFCreateError : public EStreamError {
+public:
+  using EStreamError::EStreamError;
+};
+class EReadError : public EStreamError {
+public:
+  using EStreamError::EStreamError;
+};
+class EWriteError : public EStreamError {
+public:
+  using EStreamError::EStreamError;
+};
+
+// Bytes that are no valid picture of their kind ("Metafile is not valid").
+class EInvalidGraphic : public Exception {
+public:
+  using Exception::Exception;
+};
+
 } // namespace platform
