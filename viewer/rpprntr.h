@@ -1,0 +1,5 @@
+#pragma once
+// Report printer unit: the report stream, page compressor and page list.
+#include "rpstream.h"
+#include "rpcompress.h"
+#include "rppagelist.h"
