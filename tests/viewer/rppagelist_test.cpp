@@ -403,6 +403,27 @@ TEST_F(PageListTest, DamagedFilesFailCleanly) {
   }
 }
 
+TEST_F(PageListTest, AFailedPageLeavesTheNextWalkOnTheRecords) {
+  std::vector<Bytes> pages = {PageBits(1), PageBits(2), PageBits(3), PageBits(4), PageBits(5)};
+  std::vector<RecordSpec> records;
+  for (int n = 1; n <= 5; ++n)
+    records.push_back({n, pages[n - 1]});
+  records[3].payload[41] = 'X'; // page 4 is no metafile
+  std::string name = File("page4.rpf");
+  WriteFileBytes(name, BuildReport(128, 5, false, records));
+  TRpPageList list;
+  list.LoadFromFile(name);
+  EXPECT_EQ(Decode(list, 3), pages[2]);
+  EXPECT_THROW(list.GetPage(4), EInvalidGraphic);
+  // The failure stopped inside page 4's payload; walking on from there would
+  // read EMF bytes as links.
+  EXPECT_EQ(Decode(list, 2), pages[1]);
+  EXPECT_EQ(Decode(list, 3), pages[2]);
+  EXPECT_THROW(list.GetPage(4), EInvalidGraphic);
+  EXPECT_EQ(Decode(list, 5), pages[4]);
+  EXPECT_EQ(Decode(list, 2), pages[1]);
+}
+
 TEST_F(PageListTest, MetafileSizeAndSaving) {
   TMetafile page;
   page.SetHandle(DrawPage(1));
