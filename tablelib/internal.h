@@ -1,0 +1,79 @@
+// Internal helpers shared by the families of the table library.
+#pragma once
+
+#include <cstdarg>
+#include <cstring>
+
+#include "veskapi.h"
+
+namespace vesk {
+
+// The system run-time library's own formatted output and conversions, so
+// that number texts are the platform's (mingw routes printf to its own).
+int Format(char* dst, size_t cap, const char* fmt, ...);
+int FormatV(char* dst, size_t cap, const char* fmt, va_list args);
+double StrToD(const char* text, char** end);
+int AtoI(const char* text);
+
+inline uint32_t RecordCount(const TableHandle* h) {
+  uint32_t v;
+  std::memcpy(&v, h->header + kHdrRecordCount, 4);
+  return v;
+}
+inline void SetRecordCount(TableHandle* h, uint32_t v) { std::memcpy(h->header + kHdrRecordCount, &v, 4); }
+inline uint16_t HeaderLength(const TableHandle* h) {
+  uint16_t v;
+  std::memcpy(&v, h->header + kHdrHeaderLength, 2);
+  return v;
+}
+inline uint16_t RecordLength(const TableHandle* h) {
+  uint16_t v;
+  std::memcpy(&v, h->header + kHdrRecordLength, 2);
+  return v;
+}
+inline void SetRecordLength(TableHandle* h, uint16_t v) { std::memcpy(h->header + kHdrRecordLength, &v, 2); }
+
+// An open handle with its buffers.
+inline bool IsOpen(const TableHandle* h) { return h && h->tableFile && h->recordBuffer && h->stringBuffer; }
+// f names one of the table's own fields.
+inline bool IsField(const TableHandle* h, int32_t f) { return IsOpen(h) && f >= 0 && f < h->numFields; }
+// f names a calculated-field slot (from the field count up to 2047).
+inline bool IsCalcIndex(const TableHandle* h, int32_t f) { return IsOpen(h) && f >= h->numFields && f < kMaxFields; }
+
+// Field length by the length-word rule: the u16 of length and decimals for
+// character fields, the length byte for every other type.
+inline int32_t FieldLength(const FieldEntry& e) {
+  return e.type == 'C' ? int32_t(e.length) + 256 * int32_t(e.decimals) : int32_t(e.length);
+}
+
+// Copies n bytes of field f from the record buffer into dst, zero-filling
+// what lies beyond the buffer.
+void FieldBytes(const TableHandle* h, int32_t f, void* dst, size_t n);
+
+// 64-bit positioning from the start of the file.
+bool SeekTo(HANDLE file, int64_t offset);
+
+// Takes the one-time backup copy when the host asked for it.
+void BackupBeforeWrite(TableHandle* h);
+
+// Splits path and builds drive + folder + (name, or file name + extension)
+// into dst of cap bytes. False (dst empty) when the result does not fit.
+bool BuildPath(char* dst, size_t cap, const char* path, const char* extension, const char* name);
+
+// Heap copy of the memo file path for the given memo type.
+char* MakeMemoPath(const char* tablePath, int memoType);
+
+// Level 7 double (O field) decoding.
+double DecodeLevel7Double(const uint8_t bytes[8]);
+
+// Calculated fields plug in here. Without a CalcFieldTable these answer
+// "none": NULL name and text, value 0, not numeric.
+const char* CalcName(TableHandle* h, int32_t f);
+char* CalcString(TableHandle* h, int32_t f);
+double CalcValue(TableHandle* h, int32_t f);
+int32_t CalcIsNumeric(TableHandle* h, int32_t f);
+
+// Memo display text of an M, G or B (non-double) field into stringBuffer.
+char* MemoDisplay(TableHandle* h, int32_t f);
+
+}  // namespace vesk

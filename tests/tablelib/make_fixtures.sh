@@ -1,0 +1,14 @@
+#!/bin/sh
+# Regenerates the fixtures under fixtures/ with independent tools from
+# Debian's packages (libdbd-xbase-perl, python3-dbf, python3-dbfread) and
+# the byte-built level 7 tables, then the expected values read by dbfread.
+set -eu
+cd "$(dirname "$0")"
+for p in libdbd-xbase-perl python3-dbf python3-dbfread; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || apt-get install -y -q "$p"
+done
+mkdir -p fixtures
+perl gen_xbase.pl fixtures
+/usr/bin/python3 gen_pydbf.py fixtures
+/usr/bin/python3 gen_handmade.py fixtures
+/usr/bin/python3 expected.py fixtures

@@ -1,0 +1,150 @@
+// Damaged tables: truncated files, flipped header and descriptor bytes, huge
+// lengths and counts. OpenBase answers NULL or a handle with the documented
+// status bits; nothing crashes, hangs or writes to the file.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+
+#include "test_util.h"
+
+namespace {
+
+const char* const kFixtures[] = {"dbase3.dbf", "dbase4.dbf", "foxpro.dbf", "vfp.dbf", "level7.dbf", "level7small.dbf"};
+
+uint16_t U16(const std::string& b, size_t at) {
+  uint16_t v = 0;
+  if (b.size() >= at + 2) memcpy(&v, &b[at], 2);
+  return v;
+}
+
+// Opens the damaged bytes and exercises every reading path.
+void Exercise(const std::string& path, const std::string& bytes, const std::string& what) {
+  tt::WriteFileBytes(path, bytes);
+  TableHandle* h = OpenBase(path.c_str());
+  if (h) {
+    EXPECT_EQ(h->status & ~(kStatusBadVersion | kStatusUnknownTypes | kStatusCountMismatch), 0) << what;
+    uint16_t hl, rl;
+    uint32_t count;
+    memcpy(&hl, h->header + 8, 2);
+    memcpy(&rl, h->header + 10, 2);
+    memcpy(&count, h->header + 4, 4);
+    EXPECT_GE(rl, 1) << what;
+    if (count > 0) {
+      EXPECT_LE(uint64_t(hl) + uint64_t(count) * rl, bytes.size()) << what;
+    }
+    const int n = reccount(h);
+    const int fields = h->numFields;
+    for (int r = 0; r < n && r < 8; ++r) {
+      EXPECT_EQ(ReadRecord(h, r), 1) << what;
+      for (int f = -1; f <= fields; ++f) {
+        GetStr(h, f);
+        GetString(h, f);
+        GetValue(h, f);
+        GetDateTime(h, f);
+        GetLenView(h, f);
+        GetTypeName(h, f);
+      }
+    }
+    EXPECT_EQ(ReadRecord(h, n), 0) << what;
+    EXPECT_EQ(ReadByte(h, n), 0) << what;
+    CloseBase(h);
+  }
+  EXPECT_EQ(tt::ReadFileBytes(path), bytes) << what << ": the file changed";
+}
+
+TEST(Robustness, DamagedHeadersAndDescriptors) {
+  tt::ScratchDir dir;
+  const std::string path = dir.Path("damaged.dbf");
+  std::mt19937 rng(20040909);
+  int cases = 0;
+  for (const char* name : kFixtures) {
+    const std::string good = tt::ReadFileBytes(tt::FixturePath(name));
+    ASSERT_FALSE(good.empty()) << name;
+    const size_t hl = U16(good, 8);
+    const size_t headerEnd = std::min(good.size(), hl + 1);
+
+    // Cut at every header and descriptor offset.
+    for (size_t cut = 0; cut <= headerEnd; ++cut, ++cases)
+      Exercise(path, good.substr(0, cut), std::string(name) + " cut at " + std::to_string(cut));
+
+    // Flipped bytes in the header and descriptors.
+    for (int i = 0; i < 250; ++i, ++cases) {
+      std::string b = good;
+      const int flips = 1 + int(rng() % 4);
+      for (int k = 0; k < flips; ++k) b[rng() % headerEnd] ^= char(1 + rng() % 255);
+      Exercise(path, b, std::string(name) + " flips #" + std::to_string(i));
+    }
+
+    // Huge or odd header lengths, record counts, record and field lengths.
+    const bool level7 = good.size() > 64 && good[64] == 0;
+    const size_t ds = level7 ? 48 : 32, first = level7 ? 68 : 32;
+    const size_t lenAt = level7 ? 33 : 16;
+    const uint16_t headerLengths[] = {0, 1, 32, 33, 65, 0x7FFF, 0xFFFF, uint16_t(hl - 1), uint16_t(hl + 1)};
+    for (uint16_t v : headerLengths) {
+      std::string b = good;
+      memcpy(&b[8], &v, 2);
+      Exercise(path, b, std::string(name) + " header length " + std::to_string(v));
+      ++cases;
+    }
+    const uint32_t counts[] = {0, 1, 0x7FFFFFFF, 0xFFFFFFFF};
+    for (uint32_t v : counts) {
+      std::string b = good;
+      memcpy(&b[4], &v, 4);
+      Exercise(path, b, std::string(name) + " count " + std::to_string(v));
+      ++cases;
+    }
+    const uint16_t recordLengths[] = {0, 1, 0xFFFF};
+    for (uint16_t v : recordLengths) {
+      std::string b = good;
+      memcpy(&b[10], &v, 2);
+      Exercise(path, b, std::string(name) + " record length " + std::to_string(v));
+      ++cases;
+    }
+    for (size_t d = first; d + ds <= hl && d + ds <= good.size(); d += ds) {
+      if (uint8_t(good[d]) == 0x0D) break;
+      for (uint16_t v : {uint16_t(0), uint16_t(0xFF), uint16_t(0xFFFF)}) {
+        std::string b = good;
+        memcpy(&b[d + lenAt], &v, 2);
+        Exercise(path, b, std::string(name) + " field length at " + std::to_string(d));
+        ++cases;
+      }
+      std::string b = good;
+      b[d + (level7 ? 32 : 11)] = 'C';
+      b[d + lenAt] = char(0xFF);
+      b[d + lenAt + 1] = char(0xFF);
+      Exercise(path, b, std::string(name) + " C field of 65535 at " + std::to_string(d));
+      ++cases;
+    }
+  }
+  EXPECT_GT(cases, 1500);
+}
+
+TEST(Robustness, OutOfRangeFieldIndexes) {
+  tt::Table t(tt::FixturePath("vfp.dbf"));
+  ASSERT_NE(t.h, nullptr);
+  TableHandle* h = t.h;
+  ASSERT_EQ(ReadRecord(h, 0), 1);
+  for (int f : {-2147483647 - 1, -1, 8, 2047, 2048, 65536}) {
+    EXPECT_EQ(GetStr(h, f), nullptr) << f;
+    EXPECT_STREQ(GetString(h, f), "") << f;
+    EXPECT_EQ(GetNumeric(h, f), 0.0) << f;
+    EXPECT_EQ(GetDouble(h, f), 0.0) << f;
+    EXPECT_EQ(GetCurrency(h, f), 0.0) << f;
+    EXPECT_EQ(GetInt(h, f), 0) << f;
+    EXPECT_EQ(GetBool(h, f), 0) << f;
+    EXPECT_EQ(GetValue(h, f), 0.0) << f;
+    EXPECT_EQ(GetSign(h, f), 0) << f;
+    EXPECT_EQ(GetDateTime(h, f), -1) << f;
+    EXPECT_EQ(GetFieldType(h, f), '#') << f;
+    EXPECT_EQ(GetFieldName(h, f), nullptr) << f;
+    EXPECT_EQ(SeekField(h, 0, f), 0) << f;
+    EXPECT_EQ(ReadField(h, 0, f), 0) << f;
+    EXPECT_EQ(WriteField(h, 0, f), 0) << f;
+    EXPECT_EQ(fieldno(h, f), f == 2047 ? -1 : -1) << f;
+    ClearField(h, f);
+  }
+}
+
+}  // namespace
