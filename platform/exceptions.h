@@ -34,6 +34,18 @@ private:
 
 // More classes of the family are appended below this line.
 
+// A list or collection index outside its items ("List index out of bounds (%d)").
+class EListError : public Exception {
+public:
+  using Exception::Exception;
+};
+
+// A text that is not a number.
+class EConvertError : public Exception {
+public:
+  using Exception::Exception;
+};
+
 // Stream failures: opening or creating a file, short reads and writes.
 class EStreamError : public Exception {
 public:

@@ -1,0 +1,95 @@
+#include "CellStorage.h"
+
+#include <cstring>
+
+namespace xls {
+
+TCellStorage::TCellStorage() { std::memset(level1_, 0, sizeof level1_); }
+
+TCellStorage::~TCellStorage() { ClearCells(); }
+
+TCellStorage::Split TCellStorage::SplitKey(int32_t key) {
+  uint32_t k = static_cast<uint32_t>(key);
+  return {static_cast<int>((k >> 16) & 255), static_cast<int>((k >> 8) & 255), static_cast<int>((k >> 4) & 15),
+          static_cast<int>(k & 15)};
+}
+
+TCell* TCellStorage::FindCell(int32_t key) {
+  if (lastFound_ && lastFound_->Key() == key)
+    return lastFound_;
+  Split s = SplitKey(key);
+  Table2* t2 = level1_[s.l1];
+  if (!t2)
+    return nullptr;
+  Table3* t3 = t2->rows[s.l2];
+  if (!t3)
+    return nullptr;
+  Block4* b = t3->blocks[s.l3];
+  if (!b)
+    return nullptr;
+  TCell* cell = b->cells[s.l4];
+  if (!cell)
+    return nullptr;
+  lastFound_ = cell;
+  return cell;
+}
+
+void TCellStorage::PutCell(int32_t key, TCell* cell) {
+  Split s = SplitKey(key);
+  // Allocate every missing level before anything changes, so that running
+  // out of memory leaves the store as it was.
+  Table2*& t2 = level1_[s.l1];
+  if (!t2) {
+    t2 = new Table2();
+    ++allocated_;
+  }
+  Table3*& t3 = t2->rows[s.l2];
+  if (!t3) {
+    t3 = new Table3();
+    ++allocated_;
+  }
+  Block4*& b = t3->blocks[s.l3];
+  if (!b) {
+    b = new Block4();
+    ++allocated_;
+  }
+  lastFound_ = cell;
+  TCell*& slot = b->cells[s.l4];
+  if (slot && slot != cell) {
+    int32_t oldFormat = slot->FormatIndex;
+    delete slot;
+    slot = nullptr;
+    if (cell && cell->FormatIndex <= 0)
+      cell->FormatIndex = oldFormat;
+  }
+  slot = cell;
+}
+
+void TCellStorage::ClearCells() {
+  for (Table2*& t2 : level1_) {
+    if (!t2)
+      continue;
+    for (Table3*& t3 : t2->rows) {
+      if (!t3)
+        continue;
+      for (Block4*& b : t3->blocks) {
+        if (!b)
+          continue;
+        for (TCell*& c : b->cells) {
+          delete c;
+          c = nullptr;
+        }
+        delete b;
+        b = nullptr;
+      }
+      delete t3;
+      t3 = nullptr;
+    }
+    delete t2;
+    t2 = nullptr;
+  }
+  lastFound_ = nullptr;
+  allocated_ = 0;
+}
+
+} // namespace xls

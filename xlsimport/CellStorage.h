@@ -1,0 +1,48 @@
+#pragma once
+// Sparse four-level store of a sheet's cells, keyed by the cell key
+// (row high byte, row low byte, column high nibble, column low nibble).
+#include <cstdint>
+
+#include "Cell.h"
+
+namespace xls {
+
+class TCellStorage {
+public:
+  struct Split {
+    int l1, l2, l3, l4;
+  };
+
+  TCellStorage();
+  ~TCellStorage();
+  TCellStorage(const TCellStorage&) = delete;
+  TCellStorage& operator=(const TCellStorage&) = delete;
+
+  // The cell at the key, or null; allocates nothing.
+  TCell* FindCell(int32_t key);
+  // Stores the cell (owned from now on) at the key, freeing a different cell
+  // that was there; a new cell without a format (index 0 or less) takes the
+  // old cell's. A null cell empties the slot.
+  void PutCell(int32_t key, TCell* cell);
+  void ClearCells();
+  static Split SplitKey(int32_t key);
+
+  // Tables and blocks allocated below level 1 (for tests of the memory use).
+  int AllocatedTables() const { return allocated_; }
+
+private:
+  struct Block4 {
+    TCell* cells[16];
+  };
+  struct Table3 {
+    Block4* blocks[16];
+  };
+  struct Table2 {
+    Table3* rows[256];
+  };
+  Table2* level1_[256];
+  TCell* lastFound_ = nullptr;
+  int allocated_ = 0;
+};
+
+} // namespace xls

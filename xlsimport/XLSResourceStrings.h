@@ -1,0 +1,22 @@
+#pragma once
+// Fixed texts of the workbook reader.
+
+namespace xls {
+
+inline constexpr const char* SInvalidValue = "Invalid value";
+inline constexpr const char* SInvalidFormulaCellType = "Invalid Formula cell type";
+inline constexpr const char* SNotAWorkbook = "File is not a Excel Workbook";
+inline constexpr const char* SOleError = "OLE error %.8x";
+inline constexpr const char* SContinueMissing = "CONTINUE record is missing in SST";
+inline constexpr const char* SUnhandledStringType = "STT: Unhandled string type in Read (%.2X) # %d";
+inline constexpr const char* SSplitError = "SST split error: unicode part in compressed string.";
+inline constexpr const char* SSSTIndexRange = "SST index out of range (%d:%d)";
+// "Sheet name \"<name>\" allready exists"; the name may hold a zero marker.
+inline constexpr const char* SSheetNamePrefix = "Sheet name ";
+inline constexpr const char* SSheetNameSuffix = " allready exists";
+inline constexpr const char* SHeaderTooLong = "Header is limited to max 255 characthers";
+inline constexpr const char* SFooterTooLong = "Footer is limited to max 255 characthers";
+inline constexpr const char* SFormatTooLong = "Format string more than 255 characthers";
+inline constexpr const char* SNoFonts = "No Fonts";
+
+} // namespace xls

@@ -1,0 +1,230 @@
+#include "XLSStream.h"
+
+#include "XLSResourceStrings.h"
+#include "platform/exceptions.h"
+#include "platform/lists.h"
+#include "platform/strutil.h"
+
+namespace xls {
+
+namespace {
+
+// Releases an interface reference at the end of a scope.
+template <class T>
+struct ComRef {
+  T* p = nullptr;
+  ComRef() = default;
+  ComRef(const ComRef&) = delete;
+  ComRef& operator=(const ComRef&) = delete;
+  ~ComRef() {
+    if (p)
+      p->Release();
+  }
+  T** operator&() { return &p; }
+  T* operator->() const { return p; }
+  T* Detach() {
+    T* t = p;
+    p = nullptr;
+    return t;
+  }
+};
+
+std::string SystemMessage(DWORD code) {
+  char* text = nullptr;
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string out(text ? text : "", n);
+  if (text)
+    LocalFree(text);
+  while (!out.empty() && (out.back() == '\r' || out.back() == '\n' || out.back() == ' ' || out.back() == '.'))
+    out.pop_back();
+  return out;
+}
+
+} // namespace
+
+void OleCheck(HRESULT hr) {
+  if (FAILED(hr))
+    throw platform::EOleSysError(platform::Format(SOleError, static_cast<unsigned>(hr)), hr);
+}
+
+TExtraObjects::~TExtraObjects() { Clear(); }
+
+void TExtraObjects::Add(const wchar_t* name, ILockBytes* bytes, IStorage* storage) {
+  entries_.push_back({name ? std::wstring(name) : std::wstring(), bytes, storage});
+  if (bytes)
+    bytes->AddRef();
+  if (storage)
+    storage->AddRef();
+}
+
+void TExtraObjects::Clear() {
+  for (Entry& e : entries_) {
+    if (e.storage)
+      e.storage->Release();
+    if (e.bytes)
+      e.bytes->Release();
+  }
+  entries_.clear();
+}
+
+const TExtraObjects::Entry& TExtraObjects::Get(int index) const {
+  if (index < 0 || index >= Count())
+    platform::ListIndexError(index);
+  return entries_[static_cast<size_t>(index)];
+}
+
+TXLSStream::~TXLSStream() { Close(); }
+
+void TXLSStream::Close() {
+  if (file_ != INVALID_HANDLE_VALUE) {
+    CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
+  }
+  if (stream_) {
+    stream_->Release();
+    stream_ = nullptr;
+  }
+  if (root_) {
+    root_->Release();
+    root_ = nullptr;
+  }
+}
+
+TExcelVersion TXLSStream::OpenRead(const std::string& fileName) {
+  // The name is not cut to 255 characters: longer names get a longer buffer.
+  std::wstring wide = platform::AnsiToWide(fileName);
+  if (!wide.empty() && StgIsStorageFile(wide.c_str()) == S_OK)
+    return OpenCompoundFile(wide);
+  return OpenPlainFile(fileName);
+}
+
+TExcelVersion TXLSStream::OpenCompoundFile(const std::wstring& name) {
+  Close();
+  try {
+    OleCheck(StgOpenStorage(name.c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, &root_));
+    ComRef<IEnumSTATSTG> elements;
+    OleCheck(root_->EnumElements(0, nullptr, 0, &elements));
+    OleCheck(elements->Reset());
+    bool hasBook = false, hasWorkbook = false;
+    int32_t bookSize = 0, workbookSize = 0;
+    for (;;) {
+      STATSTG stat = {};
+      ULONG fetched = 0;
+      OleCheck(elements->Next(1, &stat, &fetched));
+      if (fetched != 1 || !stat.pwcsName)
+        break;
+      struct NameFree {
+        LPOLESTR n;
+        ~NameFree() { CoTaskMemFree(n); }
+      } nameFree{stat.pwcsName};
+      std::string narrow = platform::WideToAnsi(stat.pwcsName, wcslen(stat.pwcsName));
+      if (narrow == "Book") {
+        hasBook = true;
+        bookSize = static_cast<int32_t>(stat.cbSize.LowPart);
+      } else if (narrow == "Workbook") {
+        hasWorkbook = true;
+        workbookSize = static_cast<int32_t>(stat.cbSize.LowPart);
+      } else if (stat.type == STGTY_STORAGE) {
+        CopySubStorage(stat.pwcsName);
+      }
+    }
+    if (!hasWorkbook && !hasBook)
+      throw platform::Exception(SNotAWorkbook);
+    TExcelVersion version = hasWorkbook ? xvExcel97 : xvExcel50;
+    size_ = hasWorkbook ? workbookSize : bookSize;
+    HRESULT hr = root_->OpenStream(hasWorkbook ? L"Workbook" : L"Book", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0,
+                                   &stream_);
+    if (FAILED(hr) || !stream_) {
+      stream_ = nullptr;
+      Close();
+      return xvNone;
+    }
+    return version;
+  } catch (...) {
+    Close();
+    throw;
+  }
+}
+
+void TXLSStream::CopySubStorage(const wchar_t* name) {
+  ComRef<IStorage> sub;
+  OleCheck(root_->OpenStorage(name, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &sub));
+  ComRef<ILockBytes> bytes;
+  OleCheck(CreateILockBytesOnHGlobal(nullptr, TRUE, &bytes));
+  ComRef<IStorage> memory;
+  OleCheck(StgCreateDocfileOnILockBytes(bytes.p, STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, 0, &memory));
+  OleCheck(sub->CopyTo(0, nullptr, nullptr, memory.p));
+  if (extra_)
+    extra_->Add(name, bytes.p, memory.p);
+}
+
+TExcelVersion TXLSStream::OpenPlainFile(const std::string& fileName) {
+  Close();
+  file_ = CreateFileA(fileName.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file_ == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    throw platform::Exception(
+        platform::Format("Cannot open file \"%s\". %s", fileName.c_str(), SystemMessage(error).c_str()));
+  }
+  LARGE_INTEGER length = {};
+  GetFileSizeEx(file_, &length);
+  size_ = static_cast<int32_t>(length.LowPart);
+  TBIFFHeader header = {};
+  TExcelVersion version = xvNone;
+  if (ReadRecordHeader(header) == 4 && (header.id & 0xFF) == 9) {
+    switch (header.id >> 8) {
+    case 0x00: version = xvExcel21; break;
+    case 0x02: version = xvExcel30; break;
+    case 0x04: version = xvExcel40; break;
+    default: break;
+    }
+  }
+  Seek(0, 0);
+  return version;
+}
+
+int32_t TXLSStream::Read(void* buffer, int32_t count) {
+  if (count <= 0)
+    return 0;
+  if (stream_) {
+    ULONG read = 0;
+    OleCheck(stream_->Read(buffer, static_cast<ULONG>(count), &read));
+    return static_cast<int32_t>(read);
+  }
+  if (file_ != INVALID_HANDLE_VALUE) {
+    DWORD read = 0;
+    if (!ReadFile(file_, buffer, static_cast<DWORD>(count), &read, nullptr))
+      return 0;
+    return static_cast<int32_t>(read);
+  }
+  return 0;
+}
+
+int32_t TXLSStream::ReadRecordHeader(TBIFFHeader& header) {
+  uint8_t bytes[4] = {};
+  int32_t n = Read(bytes, 4);
+  header.id = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+  header.length = static_cast<uint16_t>(bytes[2] | (bytes[3] << 8));
+  return n;
+}
+
+int32_t TXLSStream::Seek(int32_t offset, uint16_t origin) {
+  if (stream_) {
+    LARGE_INTEGER move;
+    move.QuadPart = offset;
+    ULARGE_INTEGER position = {};
+    OleCheck(stream_->Seek(move, origin, &position));
+    return static_cast<int32_t>(position.LowPart);
+  }
+  if (file_ != INVALID_HANDLE_VALUE) {
+    LARGE_INTEGER move, position = {};
+    move.QuadPart = offset;
+    if (!SetFilePointerEx(file_, move, &position, origin))
+      return -1;
+    return static_cast<int32_t>(position.LowPart);
+  }
+  return 0;
+}
+
+} // namespace xls
