@@ -29,18 +29,6 @@ struct ComRef {
   }
 };
 
-std::string SystemMessage(DWORD code) {
-  char* text = nullptr;
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                           nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string out(text ? text : "", n);
-  if (text)
-    LocalFree(text);
-  while (!out.empty() && (out.back() == '\r' || out.back() == '\n' || out.back() == ' ' || out.back() == '.'))
-    out.pop_back();
-  return out;
-}
-
 } // namespace
 
 void OleCheck(HRESULT hr) {
@@ -77,10 +65,7 @@ const TExtraObjects::Entry& TExtraObjects::Get(int index) const {
 TXLSStream::~TXLSStream() { Close(); }
 
 void TXLSStream::Close() {
-  if (file_ != INVALID_HANDLE_VALUE) {
-    CloseHandle(file_);
-    file_ = INVALID_HANDLE_VALUE;
-  }
+  file_.reset();
   if (stream_) {
     stream_->Release();
     stream_ = nullptr;
@@ -161,15 +146,9 @@ void TXLSStream::CopySubStorage(const wchar_t* name) {
 
 TExcelVersion TXLSStream::OpenPlainFile(const std::string& fileName) {
   Close();
-  file_ = CreateFileA(fileName.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file_ == INVALID_HANDLE_VALUE) {
-    DWORD error = GetLastError();
-    throw platform::Exception(
-        platform::Format("Cannot open file \"%s\". %s", fileName.c_str(), SystemMessage(error).c_str()));
-  }
-  LARGE_INTEGER length = {};
-  GetFileSizeEx(file_, &length);
-  size_ = static_cast<int32_t>(length.LowPart);
+  // Read-only, shared with no other opener; EFOpenError when it cannot be opened.
+  file_ = std::make_unique<platform::TFileStream>(fileName, platform::fmOpenRead);
+  size_ = file_->Size();
   TBIFFHeader header = {};
   TExcelVersion version = xvNone;
   if (ReadRecordHeader(header) == 4 && (header.id & 0xFF) == 9) {
@@ -192,11 +171,9 @@ int32_t TXLSStream::Read(void* buffer, int32_t count) {
     OleCheck(stream_->Read(buffer, static_cast<ULONG>(count), &read));
     return static_cast<int32_t>(read);
   }
-  if (file_ != INVALID_HANDLE_VALUE) {
-    DWORD read = 0;
-    if (!ReadFile(file_, buffer, static_cast<DWORD>(count), &read, nullptr))
-      return 0;
-    return static_cast<int32_t>(read);
+  if (file_) {
+    int read = file_->Read(buffer, count);
+    return read > 0 ? read : 0;
   }
   return 0;
 }
@@ -217,13 +194,8 @@ int32_t TXLSStream::Seek(int32_t offset, uint16_t origin) {
     OleCheck(stream_->Seek(move, origin, &position));
     return static_cast<int32_t>(position.LowPart);
   }
-  if (file_ != INVALID_HANDLE_VALUE) {
-    LARGE_INTEGER move, position = {};
-    move.QuadPart = offset;
-    if (!SetFilePointerEx(file_, move, &position, origin))
-      return -1;
-    return static_cast<int32_t>(position.LowPart);
-  }
+  if (file_)
+    return file_->Seek(offset, origin);
   return 0;
 }
 

@@ -7,10 +7,12 @@
 #include <objidl.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "BIFFRecs.h"
+#include "platform/streams.h"
 
 namespace xls {
 
@@ -69,7 +71,7 @@ public:
   int32_t GetPosition() { return Seek(0, 1); }
   // Size of the record stream (the file length for a plain file).
   int32_t GetSize() const { return size_; }
-  bool IsOpen() const { return stream_ != nullptr || file_ != INVALID_HANDLE_VALUE; }
+  bool IsOpen() const { return stream_ != nullptr || file_ != nullptr; }
   void Close();
 
 private:
@@ -79,7 +81,7 @@ private:
 
   IStorage* root_ = nullptr;
   IStream* stream_ = nullptr;
-  HANDLE file_ = INVALID_HANDLE_VALUE;
+  std::unique_ptr<platform::TFileStream> file_; // the plain file, exclusive
   int32_t size_ = 0;
   TExtraObjects* extra_ = nullptr;
 };

@@ -89,8 +89,8 @@ TEST(XlsXLSStream, PlainFileRecordsAndEnd) {
 TEST(XlsXLSStream, MissingFileFails) {
   TXLSStream s;
   std::string path = TempPath("missing.xls");
-  std::string text = ExceptionText([&] { s.OpenRead(path); });
-  EXPECT_EQ(text.rfind("Cannot open file \"" + path + "\"", 0), 0u) << text;
+  EXPECT_THROW(s.OpenRead(path), platform::EFOpenError);
+  EXPECT_EQ(ExceptionText([&] { s.OpenRead(path); }), "Cannot open file " + path);
   EXPECT_FALSE(s.IsOpen());
 }
 
