@@ -36,23 +36,21 @@ void TRpCompress::InitializeSplay() {
 }
 
 void TRpCompress::Splay(CodeType plain) {
-  DownIndex a = static_cast<DownIndex>(plain + kSuccMax - 1);
+  // Sides are chosen by pointer rather than by branch: the branches depend
+  // on the data and mispredict about half the time.
+  DownIndex a = static_cast<DownIndex>(plain + kMaxChar);
   for (;;) {
     UpIndex p = ParentNode[a];
     if (p == kRoot)
       return;
     UpIndex g = ParentNode[p];
-    DownIndex u = LeftChild[g];
-    if (u == p) {
-      u = RightChild[g];
-      RightChild[g] = a;
-    } else {
-      LeftChild[g] = a;
-    }
-    if (LeftChild[p] == a)
-      LeftChild[p] = u;
-    else
-      RightChild[p] = u;
+    // a takes the place of p's sibling u under g ...
+    DownIndex* uSide = LeftChild[g] == p ? RightChild : LeftChild;
+    DownIndex u = uSide[g];
+    uSide[g] = a;
+    // ... and u takes a's place under p.
+    DownIndex* aSide = LeftChild[p] == a ? LeftChild : RightChild;
+    aSide[p] = u;
     ParentNode[a] = g;
     ParentNode[u] = p;
     a = g;
@@ -62,6 +60,8 @@ void TRpCompress::Splay(CodeType plain) {
 }
 
 void TRpCompress::Compress(CodeType plain) {
+  // The code is noted leaf to root and emitted root first. Cursor and bits
+  // are kept in locals: the tree's byte array may alias any member.
   bool stack[257];
   int sp = 0;
   DownIndex a = static_cast<DownIndex>(plain + kMaxChar);
@@ -70,32 +70,41 @@ void TRpCompress::Compress(CodeType plain) {
     stack[sp++] = RightChild[p] == a;
     a = p;
   } while (a != kRoot && sp < 257);
+  uint8_t cursor = BitCursor;
+  uint16_t bits = OutputBits;
   while (sp > 0) {
     if (stack[--sp])
-      OutputBits |= BitMask[BitCursor];
-    if (BitCursor == 7) {
-      uint8_t out = static_cast<uint8_t>(OutputBits);
+      bits |= BitMask[cursor];
+    if (cursor == 7) {
+      uint8_t out = static_cast<uint8_t>(bits);
       CodedStream->WriteBuffer(&out, 1);
-      BitCursor = 0;
-      OutputBits = 0;
+      cursor = 0;
+      bits = 0;
     } else {
-      ++BitCursor;
+      ++cursor;
     }
   }
+  BitCursor = cursor;
+  OutputBits = bits;
   Splay(plain);
 }
 
 void TRpCompress::Expand(uint8_t& b) {
   DownIndex node = kRoot;
+  uint8_t cursor = BitCursor;
+  uint16_t bits = InputBits;
   do {
-    if (BitCursor == 7) {
-      InputBits = GetByte();
-      BitCursor = 0;
+    if (cursor == 7) {
+      bits = GetByte();
+      cursor = 0;
     } else {
-      ++BitCursor;
+      ++cursor;
     }
-    node = (InputBits & BitMask[BitCursor]) ? RightChild[node] : LeftChild[node];
+    const DownIndex* side = (bits & BitMask[cursor]) ? RightChild : LeftChild;
+    node = side[node];
   } while (node < kMaxChar);
+  BitCursor = cursor;
+  InputBits = bits;
   CodeType c = static_cast<CodeType>(node - kMaxChar);
   Splay(c);
   b = static_cast<uint8_t>(c);

@@ -133,15 +133,20 @@ void TRpPageList::AddPage(const TMetafile& page) {
   } else {
     TMemoryStream buffer;
     page.SaveToStream(buffer);
-    BeginPageRecord(state);
+    // The coder writes into memory, and the page stream takes the coded
+    // bytes in one write: a byte-by-byte write costs a system call each once
+    // the report lives on its temporary file.
+    TMemoryStream coded;
     int size = buffer.Size();
-    WriteInt(*Stream_, size);
     {
-      TRpCompress coder(Stream_, true);
+      TRpCompress coder(&coded, true);
       const uint8_t* bytes = static_cast<const uint8_t*>(buffer.Memory());
       for (int i = 0; i < size; ++i)
         coder.Compress(bytes[i]);
     }
+    BeginPageRecord(state);
+    WriteInt(*Stream_, size);
+    Stream_->WriteBuffer(coded.Memory(), coded.Size());
   }
   EndPageRecord(state);
 }
@@ -242,12 +247,20 @@ void TRpPageList::ReadPayload(TMetafile& page, int recordEnd) {
   // Every symbol takes at least one bit.
   if (count < 0 || left < 0 || static_cast<int64_t>(count) > 8 * static_cast<int64_t>(left))
     InvalidFile();
+  // The coded bytes lie inside the record: read them in one piece and let
+  // the coder work on memory, then step past exactly what it consumed.
+  int codedStart = stream.Position();
+  TMemoryStream coded;
+  coded.SetSize(left);
+  if (left > 0)
+    stream.ReadBuffer(coded.Memory(), left);
   std::vector<uint8_t> bytes(static_cast<size_t>(count));
   {
-    TRpCompress coder(&stream, false);
+    TRpCompress coder(&coded, false);
     for (int32_t i = 0; i < count; ++i)
       coder.Expand(bytes[static_cast<size_t>(i)]);
   }
+  stream.SetPosition(codedStart + coded.Position());
   TMemoryStream buffer;
   if (count > 0)
     buffer.WriteBuffer(bytes.data(), count);
