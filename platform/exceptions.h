@@ -74,4 +74,11 @@ public:
   using Exception::Exception;
 };
 
+// Printer failures: no valid printer, a job call out of order, a job the
+// spooler refuses.
+class EPrinter : public Exception {
+public:
+  using Exception::Exception;
+};
+
 } // namespace platform

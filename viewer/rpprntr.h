@@ -3,3 +3,6 @@
 #include "rpstream.h"
 #include "rpcompress.h"
 #include "rppagelist.h"
+// Printer settings and the export filter library.
+#include "rpprintersettings.h"
+#include "rpexportfilter.h"
