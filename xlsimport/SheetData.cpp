@@ -176,31 +176,35 @@ void TSheet::Clear() {
   ClearCellStorage();
 }
 
-void TSheet::Put(uint16_t col, uint16_t row, TCell* cell) { cells_.PutCell(cell->Key(), cell); }
+void TSheet::Put(TCell* cell) {
+  std::unique_ptr<TCell> guard(cell); // freed when the store cannot take it
+  cells_.PutCell(cell->Key(), cell);
+  guard.release();
+}
 
 void TSheet::AddBlankCell(uint16_t col, uint16_t row, int32_t formatIndex) {
-  Put(col, row, new TBlankCell(CellKey(col, row), formatIndex));
+  Put(new TBlankCell(CellKey(col, row), formatIndex));
 }
 
 void TSheet::AddBooleanCell(uint16_t col, uint16_t row, int32_t formatIndex, uint8_t value) {
-  Put(col, row, new TBooleanCell(CellKey(col, row), formatIndex, value));
+  Put(new TBooleanCell(CellKey(col, row), formatIndex, value));
 }
 
 void TSheet::AddErrorCell(uint16_t col, uint16_t row, int32_t formatIndex, uint8_t errorIndex) {
-  Put(col, row, new TErrorCell(CellKey(col, row), formatIndex, errorIndex));
+  Put(new TErrorCell(CellKey(col, row), formatIndex, errorIndex));
 }
 
 void TSheet::AddFloatCell(uint16_t col, uint16_t row, int32_t formatIndex, double value) {
-  Put(col, row, new TFloatCell(CellKey(col, row), formatIndex, value));
+  Put(new TFloatCell(CellKey(col, row), formatIndex, value));
 }
 
 void TSheet::AddStringCell(uint16_t col, uint16_t row, int32_t formatIndex, const std::string& text) {
   int index = Sheets()->SST().AddSSTString(text);
-  Put(col, row, new TStringCell(CellKey(col, row), formatIndex, index));
+  Put(new TStringCell(CellKey(col, row), formatIndex, index));
 }
 
 void TSheet::AddSSTCell(uint16_t col, uint16_t row, int32_t formatIndex, int32_t sstIndex) {
-  Put(col, row, new TStringCell(CellKey(col, row), formatIndex, sstIndex));
+  Put(new TStringCell(CellKey(col, row), formatIndex, sstIndex));
   Sheets()->SST().AddReference(sstIndex);
 }
 
@@ -220,7 +224,7 @@ void TSheet::AddNumberFormulaCell(uint16_t col, uint16_t row, int32_t tokenLengt
   auto* c = static_cast<TNumberFormulaCell*>(
       CreateFormulaCell(ctNumberFormula, tokens, tokenLength, CellKey(col, row), formatIndex));
   c->Result = result;
-  Put(col, row, c);
+  Put(c);
 }
 
 void TSheet::AddStringFormulaCell(uint16_t col, uint16_t row, int32_t tokenLength, const uint8_t* tokens,
@@ -228,7 +232,7 @@ void TSheet::AddStringFormulaCell(uint16_t col, uint16_t row, int32_t tokenLengt
   auto* c = static_cast<TStringFormulaCell*>(
       CreateFormulaCell(ctStringFormula, tokens, tokenLength, CellKey(col, row), formatIndex));
   c->Result = result;
-  Put(col, row, c);
+  Put(c);
 }
 
 void TSheet::AddBooleanFormulaCell(uint16_t col, uint16_t row, int32_t tokenLength, const uint8_t* tokens,
@@ -236,7 +240,7 @@ void TSheet::AddBooleanFormulaCell(uint16_t col, uint16_t row, int32_t tokenLeng
   auto* c = static_cast<TBooleanFormulaCell*>(
       CreateFormulaCell(ctBooleanFormula, tokens, tokenLength, CellKey(col, row), formatIndex));
   c->Result = result;
-  Put(col, row, c);
+  Put(c);
 }
 
 void TSheet::AddErrorFormulaCell(uint16_t col, uint16_t row, int32_t tokenLength, const uint8_t* tokens,
@@ -244,7 +248,7 @@ void TSheet::AddErrorFormulaCell(uint16_t col, uint16_t row, int32_t tokenLength
   auto* c = static_cast<TErrorFormulaCell*>(
       CreateFormulaCell(ctErrorFormula, tokens, tokenLength, CellKey(col, row), formatIndex));
   c->Result = static_cast<uint8_t>(ErrorCodeIndex(errorCode));
-  Put(col, row, c);
+  Put(c);
 }
 
 void TSheet::AddRowEntry(uint16_t row, uint16_t col1, uint16_t col2, uint16_t height, uint16_t options, uint16_t xf) {

@@ -215,7 +215,7 @@ public:
   int32_t RowGutter = 0, ColGutter = 0, RowOutlineLevels = 0, ColOutlineLevels = 0;
 
 private:
-  void Put(uint16_t col, uint16_t row, TCell* cell);
+  void Put(TCell* cell);
   std::string name_;
   TCellStorage cells_;
   std::unique_ptr<TColumnFormats> columnFormats_;
