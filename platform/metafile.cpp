@@ -81,20 +81,37 @@ bool ReadHeader(HENHMETAFILE handle, ENHMETAHEADER& h) {
   std::memset(&h, 0, sizeof h);
   return GetEnhMetaFileHeader(handle, sizeof h, &h) != 0;
 }
+// numerator / denominator rounded to nearest, ties to even.
+int RoundedRatio(long long numerator, long long denominator) {
+  if (denominator < 0) {
+    numerator = -numerator;
+    denominator = -denominator;
+  }
+  long long q = numerator / denominator, r = numerator % denominator;
+  if (r < 0) {
+    --q;
+    r += denominator;
+  }
+  if (2 * r > denominator || (2 * r == denominator && (q & 1) != 0))
+    ++q;
+  return static_cast<int>(q);
+}
 } // namespace
 
 int TMetafile::Width() const {
   ENHMETAHEADER h;
   if (!ReadHeader(handle_, h) || h.szlMillimeters.cx == 0)
     return 0;
-  return MulDiv(h.rclFrame.right - h.rclFrame.left, h.szlDevice.cx, h.szlMillimeters.cx * 100);
+  return RoundedRatio(static_cast<long long>(h.rclFrame.right - h.rclFrame.left) * h.szlDevice.cx,
+                      h.szlMillimeters.cx * 100LL);
 }
 
 int TMetafile::Height() const {
   ENHMETAHEADER h;
   if (!ReadHeader(handle_, h) || h.szlMillimeters.cy == 0)
     return 0;
-  return MulDiv(h.rclFrame.bottom - h.rclFrame.top, h.szlDevice.cy, h.szlMillimeters.cy * 100);
+  return RoundedRatio(static_cast<long long>(h.rclFrame.bottom - h.rclFrame.top) * h.szlDevice.cy,
+                      h.szlMillimeters.cy * 100LL);
 }
 
 } // namespace platform

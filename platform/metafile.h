@@ -32,7 +32,8 @@ public:
   void LoadFromStream(TStream& stream);
 
   // Size in device pixels: the header's frame (0.01 mm) scaled by the
-  // reference device's pixels per millimetre. 0 while empty.
+  // reference device's pixels per millimetre, rounded to nearest with ties
+  // to even. 0 while empty.
   int Width() const;
   int Height() const;
 

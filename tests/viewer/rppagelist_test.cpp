@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -429,8 +430,10 @@ TEST_F(PageListTest, MetafileSizeAndSaving) {
   page.SetHandle(DrawPage(1));
   ENHMETAHEADER h;
   GetEnhMetaFileHeader(page.Handle(), sizeof h, &h);
-  int w = MulDiv(h.rclFrame.right - h.rclFrame.left, h.szlDevice.cx, h.szlMillimeters.cx * 100);
-  int ht = MulDiv(h.rclFrame.bottom - h.rclFrame.top, h.szlDevice.cy, h.szlMillimeters.cy * 100);
+  int w = static_cast<int>(std::nearbyint(double(h.rclFrame.right - h.rclFrame.left) * h.szlDevice.cx /
+                                          (h.szlMillimeters.cx * 100.0)));
+  int ht = static_cast<int>(std::nearbyint(double(h.rclFrame.bottom - h.rclFrame.top) * h.szlDevice.cy /
+                                           (h.szlMillimeters.cy * 100.0)));
   EXPECT_EQ(page.Width(), w);
   EXPECT_EQ(page.Height(), ht);
   // An A4 frame on a screen of 72 to 200 dpi.
