@@ -133,11 +133,21 @@ TEST(PrinterSpool, SettingsReadThePdfPrinter) {
 
 // Prints one page (a red square and a line of text) through GDI and waits for
 // the PDF to arrive. The title is PRINT_TITLE when set (the shell check gives
-// it, to find the file), else one made from the process id.
+// it, to find the file), else one made from the process id. With
+// PRINT_LETTER_LANDSCAPE=1 the settings first write Letter landscape into the
+// printer's device mode.
 TEST(PrinterSpool, PrintsOnePageIntoAPdf) {
   platform::TPrinter printer;
   ASSERT_FALSE(printer.Printers().empty()) << kNoSpooler;
   ASSERT_GE(printer.PrinterIndex(), 0);
+  const char* letter = std::getenv("PRINT_LETTER_LANDSCAPE");
+  if (letter && std::string(letter) == "1") {
+    TPrinterSettings settings;
+    settings.SetPrinter(&printer);
+    settings.SetPaperSize(TRpPaperSize::Letter);
+    settings.SetOrientation(platform::poLandscape);
+    settings.ApplySettings();
+  }
   const std::string home = HomeFolder();
   ASSERT_FALSE(home.empty()) << "WINEHOMEDIR is not set";
   const std::string folder = home + "\\PDF";
@@ -148,19 +158,19 @@ TEST(PrinterSpool, PrintsOnePageIntoAPdf) {
                                     std::to_string(GetTickCount());
   printer.SetTitle(title);
   {
-  PrintJobLock lock;
-  printer.BeginDoc();
-  EXPECT_TRUE(printer.Printing());
-  EXPECT_TRUE(printer.PageOpen());
-  EXPECT_THROW(printer.BeginDoc(), platform::EPrinter);
-  printer.StartPage();  // a page is open already: no second StartPage
-  EXPECT_EQ(1, printer.PageNumber());
-  const int w = printer.PageWidth(), h = printer.PageHeight();
-  RECT square{w / 4, h / 4, w * 3 / 4, h * 3 / 4};
-  printer.Canvas().FillRect(square, RGB(255, 0, 0));
-  printer.Canvas().WriteText(w / 4, h / 8, "Page 1");
-  printer.EndDoc();
-  EXPECT_FALSE(printer.Printing());
+    PrintJobLock lock;
+    printer.BeginDoc();
+    EXPECT_TRUE(printer.Printing());
+    EXPECT_TRUE(printer.PageOpen());
+    EXPECT_THROW(printer.BeginDoc(), platform::EPrinter);
+    printer.StartPage();  // a page is open already: no second StartPage
+    EXPECT_EQ(1, printer.PageNumber());
+    const int w = printer.PageWidth(), h = printer.PageHeight();
+    RECT square{w / 4, h / 4, w * 3 / 4, h * 3 / 4};
+    printer.Canvas().FillRect(square, RGB(255, 0, 0));
+    printer.Canvas().WriteText(w / 4, h / 8, "Page 1");
+    printer.EndDoc();
+    EXPECT_FALSE(printer.Printing());
   }
 
   std::string file;
