@@ -6,9 +6,14 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/application.h"
+
 static_assert(std::numeric_limits<long double>::digits == 64,
               "paper metrics are 80-bit extended reals");
 static_assert(sizeof(TRpPaperSize) == 1 && sizeof(TRpBin) == 1, "one-byte enumerations");
+#if defined(__i386__)
+static_assert(sizeof(long double) == 12, "extended reals take 12 bytes in the 32-bit build");
+#endif
 
 const TRpPaperSizeMetric cRpPaperSizeMetrics[26] = {
     {215.9L, 279.4L},  // Letter
@@ -77,18 +82,6 @@ void CopyName(char (&buffer)[128], const std::string& text, size_t limit = 127) 
   buffer[n] = '\0';
 }
 
-void ProcessMessages() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      break;
-    }
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
-
 // The file name (without folder) of the printer's driver; empty when the
 // printer or its driver information cannot be read.
 std::string DriverFileName(const std::string& device) {
@@ -111,10 +104,15 @@ std::string DriverFileName(const std::string& device) {
   return result;
 }
 
+// Locks a device-mode block for one use; a block too small for a device mode
+// counts as none.
 class DevModeLock {
 public:
   explicit DevModeLock(HGLOBAL handle)
-      : handle_(handle), mode_(handle ? static_cast<DEVMODEA*>(GlobalLock(handle)) : nullptr) {}
+      : handle_(handle),
+        mode_(handle && GlobalSize(handle) >= sizeof(DEVMODEA)
+                  ? static_cast<DEVMODEA*>(GlobalLock(handle))
+                  : nullptr) {}
   ~DevModeLock() {
     if (mode_)
       GlobalUnlock(handle_);
@@ -169,7 +167,7 @@ void TPrinterSettings::SetField(std::int32_t fields) {
 void TPrinterSettings::GetPrinterSettings() {
   if (!printer_)
     return;
-  ProcessMessages();
+  platform::Application().ProcessMessages();
   std::string device, driver, port;
   HGLOBAL handle = nullptr;
   printer_->GetPrinter(device, driver, port, handle);

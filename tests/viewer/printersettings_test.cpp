@@ -262,6 +262,23 @@ TEST(PrinterSettings, SupportedPaperSizesAndSetPaperSize) {
   EXPECT_EQ(PS::Custom, none.GetPaperSize());
 }
 
+TEST(PrinterSettings, BlockTooSmallIsNoDeviceMode) {
+  HGLOBAL small = GlobalAlloc(GHND, 40);
+  auto* bytes = static_cast<BYTE*>(GlobalLock(small));
+  std::memset(bytes, 0xFF, 40);
+  GlobalUnlock(small);
+  TPrinterSettings s;
+  s.ReadDevice(small, A4Device300());
+  EXPECT_FALSE(s.Supported(0));
+  EXPECT_EQ(1, s.GetCopies());
+  EXPECT_EQ(PS::Default, s.GetPaperSize());
+  EXPECT_EQ(TRpBin::First, s.GetOutputBin());
+  s.SetField(DM_COPIES);
+  s.SetCopies(3);
+  EXPECT_EQ(1, s.GetCopies());
+  GlobalFree(small);
+}
+
 TEST(PrinterSettings, CustomDimensionsOnlyForCustom) {
   DevModeBlock block(kAllFields);
   block.Edit([](DEVMODEA& dm) { dm.dmPaperSize = 9; });
