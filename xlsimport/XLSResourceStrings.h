@@ -18,5 +18,10 @@ inline constexpr const char* SHeaderTooLong = "Header is limited to max 255 char
 inline constexpr const char* SFooterTooLong = "Footer is limited to max 255 characthers";
 inline constexpr const char* SFormatTooLong = "Format string more than 255 characthers";
 inline constexpr const char* SNoFonts = "No Fonts";
+inline constexpr const char* SBOFMissing = "BOF is missing in file";
+inline constexpr const char* SInvalidBOFSize = "Invalid BOF size";
+inline constexpr const char* SErrorOnReading = "Error on reading record # %d";
+inline constexpr const char* SPasswordProtected = "File is password protected";
+inline constexpr const char* SUnknownSharedPtg = "Unknown ptg[%.2X] in Shared Formula";
 
 } // namespace xls

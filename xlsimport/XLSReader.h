@@ -1,0 +1,109 @@
+#pragma once
+// Reads a workbook file into a TXLSWorkbook: the record loop, the dispatch
+// of records to their handlers, sheets at BOF and EOF, and the cell records.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "XLSStream.h"
+#include "XLSUtils.h"
+#include "platform/lists.h"
+
+namespace xls {
+
+class TXLSWorkbook;
+class TSheet;
+
+class TXLSReader {
+public:
+  explicit TXLSReader(TXLSWorkbook& owner);
+  ~TXLSReader();
+  TXLSReader(const TXLSReader&) = delete;
+  TXLSReader& operator=(const TXLSReader&) = delete;
+
+  void ClearState();
+  // Reads the owner's Filename into the (cleared) owner.
+  void ReadWorkbook();
+
+  static double DecodeRK(uint32_t value);
+
+  using Handler = void (TXLSReader::*)();
+  struct Dispatch {
+    uint16_t id;
+    uint16_t minLength; // shorter records are skipped
+    Handler handler;
+  };
+  // The dispatch table, one entry per record id.
+  static const Dispatch* FindDispatch(uint16_t id);
+
+private:
+  struct SharedFormula {
+    uint16_t row1, row2;
+    uint8_t col1, col2;
+    std::vector<uint8_t> tokens;
+  };
+
+  TSheet& Sheet();
+  TRecordView Body() const { return TRecordView(buffer_.data(), length_); }
+  bool CellHeader(uint16_t& row, uint16_t& col, int32_t& xf, bool biff2 = false);
+  void OnBOF();
+  void Progress();
+
+public:
+  // Handlers, named by the dispatch table.
+  void ReadPast() {}
+  void ReadEOF();
+  void ReadBoundSheet();
+  void ReadDimensions();
+  void ReadCodepage();
+  void ReadFilePass();
+  void ReadSSTRecord();
+  void ReadFont();
+  void ReadFormat();
+  void ReadXF();
+  void ReadStyle();
+  void ReadColInfo();
+  void ReadBlank();
+  void ReadMulBlank();
+  void ReadNumber();
+  void ReadRK();
+  void ReadMulRK();
+  void ReadLabel();
+  void ReadRString();
+  void ReadLabelSST();
+  void ReadBoolErr();
+  void ReadBoolErrBIFF2();
+  void ReadIntegerBIFF2();
+  void ReadNumberBIFF2();
+  void ReadLabelBIFF2();
+  void ReadFormulaRecord();
+  void ReadFormulaBIFF34();
+  void ReadRow();
+
+private:
+  void ReadFormulaResult(uint16_t col, uint16_t row, int tokenLength, const uint8_t* tokens, const uint8_t* result,
+                         int32_t xf);
+  // The STRING record after a formula, with its CONTINUE records; false when
+  // the next record is none.
+  bool ReadStringResult(std::string& text);
+  void StoreSharedFormula(uint16_t length);
+  // The tokens of the covering shared formula at offset 22 of the buffer;
+  // their length, or -1 when none applies.
+  int ApplySharedFormula(uint16_t col, uint16_t row);
+  void ClearSharedFormulas() { shared_.clear(); }
+
+  TXLSWorkbook& owner_;
+  TXLSStream stream_;
+  std::vector<uint8_t> buffer_;
+  uint32_t length_ = 0; // bytes of the current record in the buffer
+  TBIFFHeader header_ = {};
+  int32_t currentSheet_ = -1;
+  bool inSheet_ = false; // inside a worksheet (or other sheet) substream
+  platform::TStringList sheetNames_;
+  int32_t sheetNameIndex_ = -1;
+  std::vector<SharedFormula> shared_;
+  int progressTick_ = 0;
+  bool done_ = false;
+};
+
+} // namespace xls

@@ -1,0 +1,101 @@
+#include "main.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "XLSWorkbook.h"
+#include "ask.h"
+#include "platform/strutil.h"
+
+namespace {
+
+std::unique_ptr<xls::TXLSWorkbook> g_workbook;
+int32_t g_sheet = 0;
+int32_t g_row = -1;
+std::string g_field;
+
+const char kImportName[] = "Import from Excel files (*.xls)";
+
+} // namespace
+
+namespace xls {
+TXLSWorkbook* ImportWorkbook() { return g_workbook.get(); }
+
+// The field text as a number; 0.0 when it is none.
+double FieldTextToNumber(const std::string& text) {
+  double value = 0.0;
+  if (!platform::TryStrToFloat(text, value))
+    return 0.0;
+  return value;
+}
+} // namespace xls
+
+extern "C" {
+
+char* __stdcall ImpGetName(char* buffer) {
+  if (buffer)
+    std::memcpy(buffer, kImportName, sizeof(kImportName));
+  return buffer;
+}
+
+int32_t __stdcall ImpOpenFile(HWND parent, const char* fileName) {
+  try {
+    // A workbook left open by the host is freed first.
+    g_workbook.reset();
+    g_sheet = 0;
+    g_row = -1;
+    g_workbook = std::make_unique<xls::TXLSWorkbook>();
+    if (!fileName)
+      return 1;
+    g_workbook->Filename = fileName;
+    g_workbook->Read();
+    if (g_workbook->Sheets().Count() < 2)
+      return 0;
+    int chosen = 0;
+    bool skipFirst = false;
+    if (!xls::ShowSheetDialog(parent, g_workbook->Sheets(), chosen, skipFirst))
+      return 1;
+    g_sheet = chosen;
+    if (skipFirst)
+      g_row = 0;
+    return 0;
+  } catch (...) {
+    return 1;
+  }
+}
+
+int32_t __stdcall ImpReadRecord() {
+  if (!g_workbook || g_sheet < 0 || g_sheet >= g_workbook->Sheets().Count())
+    return 1;
+  if (g_workbook->Sheets().GetItem(g_sheet)->LastRow > g_row) {
+    ++g_row;
+    return 0;
+  }
+  return 1;
+}
+
+char* __stdcall ImpGetField(int32_t column, void* name, double* value, int32_t keepAnsi) {
+  // The name is not read.
+  g_field.clear();
+  try {
+    if (g_workbook && g_row >= 0 && column >= 0 && column <= 255 && g_sheet < g_workbook->Sheets().Count())
+      g_workbook->Sheets().GetItem(g_sheet)->CellAsText(column, g_row, g_field);
+  } catch (...) {
+    g_field.clear();
+  }
+  const double number = xls::FieldTextToNumber(g_field);
+  if (value)
+    *value = number;
+  // g_field is the plug-in's own copy: converted in place.
+  if (keepAnsi == 0 && !g_field.empty())
+    CharToOemBuffA(g_field.data(), g_field.data(), static_cast<DWORD>(g_field.size()));
+  return g_field.data();
+}
+
+int32_t __stdcall ImpCloseFile() {
+  g_workbook.reset();
+  return 0;
+}
+
+} // extern "C"
