@@ -6,3 +6,5 @@
 // Printer settings and the export filter library.
 #include "rpprintersettings.h"
 #include "rpexportfilter.h"
+// The report printer.
+#include "rpprinter.h"
