@@ -177,8 +177,8 @@ void TRpPrinter::Print() {
   if (Status != mpFinished || !HasPrinter || printing_)
     return;
   // The range, 0 leaving an end open, within the pages there are.
-  const int first = std::max(FirstPage > 0 ? FirstPage : 1, 1);
-  const int last = std::min(LastPage > 0 ? LastPage : PageCount, PageCount);
+  const int first = std::max(FirstPage != 0 ? FirstPage : 1, 1);
+  const int last = std::min(LastPage != 0 ? LastPage : PageCount, PageCount);
   OutputPrinter->SetTitle(Title);
   if (OutputPrinter->Printing())
     OutputPrinter->Abort();
