@@ -4,7 +4,7 @@
 # as their serial numbers) in the general format with 15 significant digits,
 # booleans TRUE/FALSE, error texts, texts in the ANSI code page 1252.
 # One file <fixture>.expected per fixture:
-#   sheet <index> <rows> <hex name>
+#   sheet <index> <rows> <hex name>     (rows: from the DIMENSIONS record)
 #   cell <row> <column> <hex text>
 # Run by make_import_fixtures.sh.
 import decimal
@@ -63,7 +63,7 @@ def main(folder):
         lines = []
         for i in range(book.nsheets):
             sh = book.sheet_by_index(i)
-            rows = max(1, getattr(sh, "_dimnrows", 0) or sh.nrows)
+            rows = max(1, sh._dimnrows)  # the rows DIMENSIONS gives; one without it
             lines.append("sheet %d %d %s" % (i, rows, ansi_hex(sh.name)))
             for r in range(sh.nrows):
                 for c in range(sh.ncols):

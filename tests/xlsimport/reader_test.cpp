@@ -10,7 +10,9 @@
 #include "SharedFormula.h"
 #include "XLSReader.h"
 #include "XLSWorkbook.h"
+#include "ask.h"
 #include "book_builder.h"
+#include "expected.h"
 #include "platform/exceptions.h"
 #include "platform/messages.h"
 #include "platform/strutil.h"
@@ -469,5 +471,45 @@ TEST(XlsReader, RefusedAndDamagedFiles) {
     std::string m = ReadError(c.path);
     EXPECT_NE(m.find(c.message), std::string::npos) << m;
     DeleteFileA(c.path.c_str());
+  }
+}
+
+// Every cell of every peer-made fixture, whatever its DIMENSIONS record says.
+TEST(XlsReader, PeerFixturesCellByCell) {
+  const std::string folder = XLS_FIXTURES "/import/";
+  const char* names[] = {"sheetjs_biff2", "sheetjs_biff5", "sheetjs_biff8", "xlwt_three", "xlwt_types",
+                         "writeexcel_long", "gnumeric_biff5", "gnumeric_biff8", "gnumeric_dual", "libreoffice_shared8"};
+  const TExcelVersion versions[] = {xvExcel21, xvExcel50, xvExcel97, xvExcel97, xvExcel97,
+                                    xvExcel97, xvExcel50, xvExcel97, xvExcel97, xvExcel97};
+  for (size_t n = 0; n < sizeof(names) / sizeof(names[0]); ++n) {
+    std::vector<ExpectedSheet> sheets = ReadExpected(folder + names[n] + ".expected");
+    TXLSWorkbook book;
+    book.Filename = folder + names[n] + ".xls";
+    book.Read();
+    EXPECT_EQ(book.GetVersion(), versions[n]) << names[n];
+    ASSERT_EQ(book.Sheets().Count(), static_cast<int>(sheets.size())) << names[n];
+    for (size_t s = 0; s < sheets.size(); ++s) {
+      TSheet* sheet = book.Sheets().GetItem(static_cast<int>(s));
+      if (sheets.size() > 1) {
+        // UTF-16 names stay raw bytes behind their marker until the dialog lists them.
+        EXPECT_EQ(SheetItemText(static_cast<int>(s), sheet->StoredName()),
+                  "Sheet #" + std::to_string(s + 1) + " / " + sheets[s].name);
+      }
+      int found = 0;
+      for (int row = 0; row <= 65535 && found < static_cast<int>(sheets[s].cells.size()) + 1; ++row) {
+        bool any = false;
+        for (int col = 0; col <= sheets[s].maxCol + 1; ++col) {
+          auto it = sheets[s].cells.find({row, col});
+          std::string text = sheet->CellAsText(col, row);
+          EXPECT_EQ(text, it == sheets[s].cells.end() ? std::string() : it->second)
+              << names[n] << " sheet " << s << " row " << row << " col " << col;
+          any = any || it != sheets[s].cells.end();
+          found += it != sheets[s].cells.end();
+        }
+        if (!any && row > sheets[s].rows + 2 && found == static_cast<int>(sheets[s].cells.size()))
+          break;
+      }
+      EXPECT_EQ(found, static_cast<int>(sheets[s].cells.size())) << names[n];
+    }
   }
 }

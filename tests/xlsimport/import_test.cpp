@@ -1,0 +1,271 @@
+// The plug-in through its five exports, loaded as a host loads it: every
+// peer-made fixture imports exactly as xlrd reads it, the sheet dialog, and
+// the failures that answer 1.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "book_builder.h"
+#include "expected.h"
+#include "plugin.h"
+
+using namespace xlstest;
+
+namespace {
+
+Plugin& Dll() {
+  static Plugin p(SHEETFEED_DLL);
+  return p;
+}
+
+std::string Oem(const std::string& ansi) {
+  std::string s = ansi;
+  if (!s.empty())
+    CharToOemBuffA(s.data(), s.data(), static_cast<DWORD>(s.size()));
+  return s;
+}
+
+// The number a field text stands for, 0 when it is none.
+double NumberOf(const std::string& text) {
+  if (text.empty())
+    return 0;
+  char* end = nullptr;
+  double d = std::strtod(text.c_str(), &end);
+  while (end && *end == ' ')
+    ++end;
+  if (!end || *end)
+    return 0;
+  if (text.find_first_of("xXpP") != std::string::npos || text.find("INF") != std::string::npos ||
+      text.find("inf") != std::string::npos || text.find("NAN") != std::string::npos ||
+      text.find("nan") != std::string::npos)
+    return 0;
+  return d;
+}
+
+const std::string kFixtures = XLS_FIXTURES "/import/";
+
+// Opens a fixture choosing the sheet in the dialog when it has more than one.
+int32_t OpenSheet(const std::string& file, int sheets, int sheet, DialogDriver::Seen* seen = nullptr,
+                  bool skip = false) {
+  DialogAction a;
+  a.sheet = sheet;
+  a.skipFirstRow = skip;
+  DialogDriver driver(GetCurrentThreadId(), a, sheets > 1 ? 10000 : 300);
+  int32_t rc = Dll().OpenFile(nullptr, file.c_str());
+  const DialogDriver::Seen& s = driver.Stop();
+  EXPECT_EQ(s.shown, sheets > 1) << file;
+  if (seen)
+    *seen = s;
+  return rc;
+}
+
+} // namespace
+
+TEST(XlsImport, ExportsByNameAndOrdinal) {
+  Plugin& p = Dll();
+  ASSERT_TRUE(p.Ok());
+  EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(p.module, MAKEINTRESOURCEA(1))), reinterpret_cast<void*>(p.GetField));
+  EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(p.module, MAKEINTRESOURCEA(2))), reinterpret_cast<void*>(p.ReadRecord));
+  EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(p.module, MAKEINTRESOURCEA(3))), reinterpret_cast<void*>(p.CloseFile));
+  EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(p.module, MAKEINTRESOURCEA(4))), reinterpret_cast<void*>(p.OpenFile));
+  EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(p.module, MAKEINTRESOURCEA(5))), reinterpret_cast<void*>(p.GetName));
+  char buffer[40];
+  memset(buffer, 'Q', sizeof buffer);
+  EXPECT_EQ(p.GetName(buffer), buffer);
+  EXPECT_STREQ(buffer, "Import from Excel files (*.xls)");
+  EXPECT_EQ(buffer[32], 'Q'); // exactly 32 bytes written
+}
+
+TEST(XlsImport, EveryPeerFixtureImportsExactly) {
+  Plugin& p = Dll();
+  ASSERT_TRUE(p.Ok());
+  const char* names[] = {"sheetjs_biff2", "sheetjs_biff5", "sheetjs_biff8", "xlwt_three", "xlwt_types",
+                         "writeexcel_long", "gnumeric_biff5", "gnumeric_biff8", "gnumeric_dual", "libreoffice_shared8"};
+  for (const char* name : names) {
+    const std::string file = kFixtures + name + ".xls";
+    std::vector<ExpectedSheet> sheets = ReadExpected(kFixtures + name + ".expected");
+    ASSERT_FALSE(sheets.empty()) << name;
+    for (size_t si = 0; si < sheets.size(); ++si) {
+      const ExpectedSheet& e = sheets[si];
+      DialogDriver::Seen seen;
+      ASSERT_EQ(OpenSheet(file, static_cast<int>(sheets.size()), static_cast<int>(si), &seen), 0) << name;
+      if (sheets.size() > 1) {
+        ASSERT_EQ(seen.items.size(), sheets.size()) << name;
+        for (size_t k = 0; k < sheets.size(); ++k)
+          EXPECT_EQ(seen.items[k], "Sheet #" + std::to_string(k + 1) + " / " + sheets[k].name) << name;
+      }
+      int rows = 0;
+      while (p.ReadRecord() == 0) {
+        for (int col = 0; col <= e.maxCol + 1; ++col) {
+          auto it = e.cells.find({rows, col});
+          const std::string want = it == e.cells.end() ? std::string() : it->second;
+          double value = -1;
+          std::string ansi = p.Field(col, 1, &value);
+          EXPECT_EQ(ansi, want) << name << " sheet " << si << " row " << rows << " col " << col;
+          EXPECT_EQ(value, NumberOf(want)) << name << " row " << rows << " col " << col << " " << want;
+          double oemValue = -1;
+          EXPECT_EQ(p.Field(col, 0, &oemValue), Oem(want)) << name << " row " << rows << " col " << col;
+          EXPECT_EQ(oemValue, value);
+        }
+        ++rows;
+        ASSERT_LE(rows, 70000);
+      }
+      EXPECT_EQ(rows, e.rows) << name << " sheet " << si;
+      EXPECT_EQ(p.ReadRecord(), 1); // keeps answering 1
+      EXPECT_EQ(p.CloseFile(), 0);
+    }
+  }
+}
+
+TEST(XlsImport, OemTextAndNumbersInTheirFields) {
+  Plugin& p = Dll();
+  ASSERT_TRUE(p.Ok());
+  ASSERT_EQ(OpenSheet(kFixtures + "gnumeric_biff8.xls", 1, 0), 0);
+  ASSERT_EQ(p.ReadRecord(), 0);
+  double v = 0;
+  EXPECT_EQ(p.Field(0, 1, &v), "1.5");
+  EXPECT_EQ(v, 1.5);
+  EXPECT_EQ(p.Field(4, 1, &v), "FALSE");
+  EXPECT_EQ(v, 0.0);
+  EXPECT_EQ(p.Field(256, 1, &v), ""); // no column 256, not column 0
+  EXPECT_EQ(p.Field(-1, 1, &v), "");
+  ASSERT_EQ(p.ReadRecord(), 0);
+  ASSERT_EQ(p.ReadRecord(), 0);
+  EXPECT_EQ(p.Field(0, 1), "caf\xE9");
+  EXPECT_EQ(p.Field(0, 0), "caf\x82");    // OEM code page 437
+  EXPECT_EQ(p.Field(0, 1), "caf\xE9");    // the shared text itself is not converted
+  EXPECT_EQ(p.Field(3, 0), "caf\x82 cr\x8Ame");
+  EXPECT_EQ(p.CloseFile(), 0);
+  EXPECT_EQ(p.CloseFile(), 0);
+}
+
+TEST(XlsImport, SheetDialogChoosesListsAndCancels) {
+  Plugin& p = Dll();
+  ASSERT_TRUE(p.Ok());
+  HWND host = CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  const std::string three = kFixtures + "xlwt_three.xls";
+  {
+    DialogAction a;
+    a.sheet = 1;
+    a.skipFirstRow = true;
+    DialogDriver d(GetCurrentThreadId(), a);
+    ASSERT_EQ(p.OpenFile(host, three.c_str()), 0);
+    const DialogDriver::Seen& s = d.Stop();
+    ASSERT_TRUE(s.shown);
+    EXPECT_EQ(s.items, (std::vector<std::string>{"Sheet #1 / A", "Sheet #2 / B", "Sheet #3 / C"}));
+    EXPECT_EQ(s.label, "Select the sheet:");
+    EXPECT_EQ(s.ok, "OK");
+    EXPECT_EQ(s.cancel, "Cancel");
+    EXPECT_EQ(s.check, "Skip first row");
+    EXPECT_TRUE(s.okDefault);
+    EXPECT_EQ(s.owner, host);
+    EXPECT_EQ(s.client.right - s.client.left, 281);
+    EXPECT_EQ(s.client.bottom - s.client.top, 120);
+    // Rows 1 to LastRow of sheet B.
+    std::vector<std::string> got;
+    while (p.ReadRecord() == 0)
+      got.push_back(p.Field(0) + "|" + p.Field(1));
+    EXPECT_EQ(got, (std::vector<std::string>{"B1|76", "B2|86", "B3|96", "B4|106", "B5|116"}));
+    p.CloseFile();
+  }
+  for (auto kind : {DialogAction::Cancel, DialogAction::Escape, DialogAction::CloseBox}) {
+    DialogAction a;
+    a.kind = kind;
+    DialogDriver d(GetCurrentThreadId(), a);
+    EXPECT_EQ(p.OpenFile(host, three.c_str()), 1) << kind;
+    EXPECT_TRUE(d.Stop().shown);
+    EXPECT_EQ(p.CloseFile(), 0);
+  }
+  // A UTF-16 sheet name is listed by its marker.
+  DialogAction a;
+  a.kind = DialogAction::Cancel;
+  DialogDriver d(GetCurrentThreadId(), a);
+  EXPECT_EQ(p.OpenFile(host, (kFixtures + "xlwt_types.xls").c_str()), 1);
+  EXPECT_EQ(d.Stop().items, (std::vector<std::string>{"Sheet #1 / Zahlen", "Sheet #2 / \x80uro"}));
+  p.CloseFile();
+  DestroyWindow(host);
+}
+
+TEST(XlsImport, FailuresAnswerOneWithoutAWindow) {
+  Plugin& p = Dll();
+  ASSERT_TRUE(p.Ok());
+  std::vector<std::string> files;
+  files.push_back(TempPath("missing.xls")); // never written
+  {
+    std::string text = TempPath("text.xls");
+    WriteFile(text, Bytes{'h', 'e', 'l', 'l', 'o', '\r', '\n'});
+    files.push_back(text);
+  }
+  // Encrypted workbooks: BIFF8 XOR, RC4 and RC4 CryptoAPI, BIFF5 and BIFF4 FILEPASS.
+  const std::vector<Bytes> biff8Kinds = {
+      Body().u16(0).u16(0x1234).u16(0x5678).b,
+      Body().u16(1).u16(1).u16(1).zeros(48).b,
+      Body().u16(1).u16(2).u16(2).zeros(200).b,
+  };
+  for (const Bytes& body : biff8Kinds) {
+    Records g;
+    g.add(0x002F, body);
+    Records cells;
+    cells.add(0x0203, Cell(0, 0).f64(1));
+    files.push_back(WriteBook(true, {{"S", cells}}, g));
+  }
+  {
+    Records g;
+    g.add(0x002F, Body().u16(0x1234).u16(0x5678));
+    files.push_back(WriteBook(false, {{"S", Records()}}, g));
+    Records r;
+    r.add(0x002F, Body().u16(0x1234).u16(0x5678));
+    files.push_back(WritePlain(0x0409, r));
+  }
+  // A readable workbook with a shared formula holding a token the fix-up does not know.
+  {
+    Records r;
+    r.add(0x0006, Formula(0, 0, NumberResult(1), 0x0008, {0x01, 0, 0, 0, 0}));
+    r.add(0x04BC, Body().u16(0).u16(0).u8(0).u8(0).u16(0).u16(2).u8(0x03).u8(0x18));
+    files.push_back(WriteBook(true, {{"A", r}, {"B", Records()}}));
+  }
+  // A plain record file beginning with a BIFF8 BOF.
+  {
+    Records r;
+    r.add(0x0809, Bof8(0x0010)).add(0x0203, Cell(0, 0).f64(1)).add(0x000A, Bytes{});
+    std::string path = TempPath("plain8.xls");
+    WriteFile(path, r.bytes);
+    files.push_back(path);
+  }
+  for (const std::string& f : files) {
+    DialogAction a;
+    a.kind = DialogAction::Cancel;
+    DialogDriver d(GetCurrentThreadId(), a, 200);
+    EXPECT_EQ(p.OpenFile(nullptr, f.c_str()), 1) << f;
+    EXPECT_FALSE(d.Stop().shown) << f;
+    EXPECT_EQ(p.CloseFile(), 0);
+    DeleteFileA(f.c_str());
+  }
+  EXPECT_EQ(p.OpenFile(nullptr, nullptr), 1);
+  EXPECT_EQ(p.CloseFile(), 0);
+}
+
+TEST(XlsImport, CallsOutOfOrderAndASecondOpen) {
+  Plugin& p = Dll();
+  ASSERT_TRUE(p.Ok());
+  p.CloseFile();
+  double v = 5;
+  EXPECT_EQ(p.ReadRecord(), 1);
+  EXPECT_EQ(p.Field(0, 1, &v), "");
+  EXPECT_EQ(v, 0.0);
+  const std::string one = kFixtures + "gnumeric_biff5.xls";
+  ASSERT_EQ(OpenSheet(one, 1, 0), 0);
+  EXPECT_EQ(p.Field(0), ""); // no row current yet
+  ASSERT_EQ(p.ReadRecord(), 0);
+  EXPECT_EQ(p.Field(0), "1.5");
+  // A second open without a close frees the first and starts over.
+  ASSERT_EQ(OpenSheet(kFixtures + "sheetjs_biff2.xls", 1, 0), 0);
+  ASSERT_EQ(p.ReadRecord(), 0);
+  EXPECT_EQ(p.Field(0), "Name");
+  EXPECT_EQ(p.ReadRecord(), 1); // no DIMENSIONS record: one row
+
+  EXPECT_EQ(p.CloseFile(), 0);
+}
