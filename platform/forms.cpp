@@ -238,6 +238,30 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   case WM_CLOSE:
     Close();
     return 0;
+  case WM_ACTIVATE: {
+    // Keeps the focused control across activation changes, like a dialog.
+    HWND focus = GetFocus();
+    if (LOWORD(wParam) == WA_INACTIVE) {
+      if (focus && IsChild(handle_, focus))
+        lastFocus_ = focus;
+      return 0;
+    }
+    if (HIWORD(wParam)) // minimized
+      break;
+    if (focus && IsChild(handle_, focus))
+      return 0;
+    if (lastFocus_ && IsWindow(lastFocus_) && IsChild(handle_, lastFocus_) && IsWindowVisible(lastFocus_) &&
+        IsWindowEnabled(lastFocus_)) {
+      ::SetFocus(lastFocus_);
+      return 0;
+    }
+    std::vector<TControl*> list;
+    CollectFocusable(this, list);
+    if (list.empty())
+      break;
+    list.front()->SetFocus();
+    return 0;
+  }
   case WM_SIZE:
   case WM_MOVE:
     // The stored bounds follow the real window (maximizing, the user).

@@ -77,6 +77,7 @@ private:
   bool shownOnce_ = false;
   TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSizeable;
   HWND ownerWindow_ = nullptr;
+  HWND lastFocus_ = nullptr;
 };
 
 } // namespace platform

@@ -20,11 +20,34 @@ using namespace platform;
 
 namespace {
 
+// Runs the waiting messages, also those that arrive within a short while
+// (Wine delivers some window-manager events late).
 void Pump() {
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 10; ++i) {
     Application().ProcessMessages();
-    Sleep(1);
+    Sleep(5);
   }
+}
+
+// Shows the form modally; while it is on screen, `poster` posts its input
+// every 200 ms (so a click that Wine's late activation cancelled is simply
+// repeated). A form still open after 20 s ends with -1.
+int RunModal(TForm* form, std::function<void()> poster) {
+  static TForm* current;
+  static std::function<void()> post;
+  static int ticks;
+  current = form;
+  post = std::move(poster);
+  ticks = 0;
+  UINT_PTR timer = SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR, DWORD) {
+    if (++ticks > 100)
+      current->SetModalResult(-1);
+    else if (IsWindowVisible(current->Handle()))
+      post();
+  });
+  int result = form->ShowModal();
+  KillTimer(nullptr, timer);
+  return result;
 }
 
 POINT Centre(HWND window) {
@@ -326,11 +349,27 @@ TEST_F(PlatformWindow, ButtonsAccessKeysDefaultAndCancel) {
   Pump();
   EXPECT_FALSE(check->Checked());
 
-  // Tab walks the tab stops in creation order, skipping the disabled one.
+  // Tab walks the tab stops in tab order, skipping the disabled one; Shift+Tab back.
   print->SetFocus();
   PostKey(print->Handle(), VK_TAB);
   Pump();
   EXPECT_EQ(GetFocus(), ok->Handle());
+  check->SetTabOrder(0);
+  EXPECT_EQ(check->TabOrder(), 0);
+  EXPECT_EQ(print->TabOrder(), 1);
+  check->SetFocus();
+  PostKey(check->Handle(), VK_TAB);
+  Pump();
+  EXPECT_EQ(GetFocus(), print->Handle());
+  BYTE state[256] = {};
+  GetKeyboardState(state);
+  state[VK_SHIFT] = 0x80;
+  SetKeyboardState(state);
+  PostKey(print->Handle(), VK_TAB);
+  Pump();
+  state[VK_SHIFT] = 0;
+  SetKeyboardState(state);
+  EXPECT_EQ(GetFocus(), check->Handle());
 }
 
 TEST_F(PlatformWindow, ComboBoxDropDownList) {
@@ -389,17 +428,19 @@ TEST_F(PlatformWindow, ModalFormEndsByPostedClickKeyOrClose) {
     cancel->SetCaption("Cancel");
     cancel->ModalResult = mrCancel;
     std::string what = k.name;
-    if (what == "ok")
-      PostClick(ok->Handle());
-    else if (what == "cancel")
-      PostClick(cancel->Handle());
-    else if (what == "esc")
-      PostKey(ok->Handle(), VK_ESCAPE);
-    else if (what == "close")
-      PostMessageA(form->Handle(), WM_CLOSE, 0, 0);
-    else
-      PostKey(ok->Handle(), VK_RETURN);
-    EXPECT_EQ(form->ShowModal(), k.expected) << k.name;
+    int result = RunModal(form.get(), [&] {
+      if (what == "ok")
+        PostClick(ok->Handle());
+      else if (what == "cancel")
+        PostClick(cancel->Handle());
+      else if (what == "esc")
+        PostKey(ok->Handle(), VK_ESCAPE);
+      else if (what == "close")
+        PostMessageA(form->Handle(), WM_CLOSE, 0, 0);
+      else
+        PostKey(ok->Handle(), VK_RETURN);
+    });
+    EXPECT_EQ(result, k.expected) << k.name;
     EXPECT_FALSE(IsWindowVisible(form->Handle())) << k.name;
     EXPECT_TRUE(IsWindowEnabled(other->Handle())) << k.name;
     if (k.expected == mrOk) {
@@ -428,8 +469,7 @@ TEST_F(PlatformWindow, ModalFormOnAHostWindow) {
   ok->ModalResult = mrOk;
   bool hostEnabled = true;
   ok->OnClick = [&](TObject*) { hostEnabled = IsWindowEnabled(host) != 0; };
-  PostClick(ok->Handle());
-  EXPECT_EQ(form->ShowModal(), mrOk);
+  EXPECT_EQ(RunModal(form.get(), [&] { PostClick(ok->Handle()); }), mrOk);
   EXPECT_FALSE(hostEnabled);
   EXPECT_TRUE(IsWindowEnabled(host));
   form.reset();
@@ -484,11 +524,15 @@ TEST_F(PlatformWindow, ExceptionInAHandlerIsShownAndTheLoopGoesOn) {
   auto* ok = new TButton(dialog.get());
   ok->SetBounds(0, 30, 50, 20);
   ok->ModalResult = mrOk;
-  PostClick(bad->Handle());
-  PostClick(ok->Handle());
-  EXPECT_EQ(dialog->ShowModal(), mrOk);
-  ASSERT_EQ(errors.texts.size(), 1u);
-  EXPECT_EQ(errors.texts[0], "Boom.");
+  EXPECT_EQ(RunModal(dialog.get(),
+                     [&] {
+                       PostClick(bad->Handle());
+                       PostClick(ok->Handle());
+                     }),
+            mrOk);
+  ASSERT_GE(errors.texts.size(), 1u);
+  for (const std::string& text : errors.texts)
+    EXPECT_EQ(text, "Boom.");
 
   // Guarded code outside a window procedure.
   errors.texts.clear();
@@ -800,6 +844,30 @@ TEST_F(PlatformWindow, StatusBarPanelsAndAlignment) {
   EXPECT_EQ(status->Top() + status->Height(), 400);
   EXPECT_EQ(box->Width(), 500);
   EXPECT_EQ(status->PanelText(1), "Page 3 of 12");
+
+  // The bevel draws only its top line.
+  Capture line = CaptureWindow(bevel->Handle());
+  EXPECT_EQ(line.At(10, 0), GetSysColor(COLOR_BTNSHADOW));
+  EXPECT_EQ(line.At(10, 1), GetSysColor(COLOR_BTNHIGHLIGHT));
+  EXPECT_EQ(line.At(10, 20), ColorToRGB(clBtnFace));
+
+  // Shown maximized: the stored size follows the window and the layout follows.
+  std::unique_ptr<TForm> big(new TForm(static_cast<TComponent*>(nullptr)));
+  big->SetBounds(229, 191, 652, 579);
+  big->WindowState = TWindowState::wsMaximized;
+  auto* bigStatus = new TStatusBar(big.get());
+  bigStatus->SetAlign(TAlign::alBottom);
+  int resizes = 0;
+  big->OnResize = [&](TObject*) { ++resizes; };
+  big->Show();
+  Pump();
+  // (Without a window manager Wine keeps the size of a maximized window.)
+  EXPECT_TRUE(IsZoomed(big->Handle()));
+  RECT bigRect;
+  GetWindowRect(big->Handle(), &bigRect);
+  EXPECT_EQ(big->Width(), bigRect.right - bigRect.left);
+  EXPECT_GE(resizes, 1);
+  EXPECT_EQ(bigStatus->Top() + bigStatus->Height(), big->ClientHeight());
 }
 
 TEST_F(PlatformWindow, ScrollBoxRangesPositionsAndResize) {
