@@ -1,9 +1,10 @@
 // The report printer on a system without printers (the spooler cannot be
-// reached; see rpprinter_noprinter_test.cmake): printing does nothing and
+// reached; rpprinter_noprinter.sh runs it so): printing does nothing and
 // raises nothing, the settings keep their defaults, and printer output fails
 // with an error of the family instead of dividing by a resolution of 0.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -13,11 +14,18 @@
 
 namespace {
 
+// Only in the private prefix of rpprinter_noprinter.sh: in the shared one
+// the spooler is visible.
+#define REQUIRE_NO_PRINTER()                                                   \
+  if (!std::getenv("RP_NO_PRINTER_PREFIX"))                                    \
+    GTEST_SKIP() << "run by rpprinter_noprinter.sh in a private prefix";      \
+  ASSERT_TRUE(platform::Printer().Printers().empty()) << kPrinterSeen
+
 const char kPrinterSeen[] =
     "a printer is visible: this program must run in a prefix that cannot reach the spooler";
 
 TEST(RpPrinterNoPrinter, PrintDoesNothing) {
-  ASSERT_TRUE(platform::Printer().Printers().empty()) << kPrinterSeen;
+  REQUIRE_NO_PRINTER();
   TRpPrinter printer;
   EXPECT_FALSE(printer.HasPrinter);
   EXPECT_TRUE(printer.GetPrinters().empty());
@@ -43,7 +51,7 @@ TEST(RpPrinterNoPrinter, PrintDoesNothing) {
 }
 
 TEST(RpPrinterNoPrinter, SettingsKeepTheirDefaults) {
-  ASSERT_TRUE(platform::Printer().Printers().empty()) << kPrinterSeen;
+  REQUIRE_NO_PRINTER();
   TRpPrinter printer;
   printer.SetPaperSize(TRpPaperSize::Letter);
   printer.SetOrientation(platform::poLandscape);
@@ -59,7 +67,7 @@ TEST(RpPrinterNoPrinter, SettingsKeepTheirDefaults) {
 }
 
 TEST(RpPrinterNoPrinter, PrinterOutputFailsCleanly) {
-  ASSERT_TRUE(platform::Printer().Printers().empty()) << kPrinterSeen;
+  REQUIRE_NO_PRINTER();
   TRpPrinter printer;
   printer.SetDestination(rpdPrinter);
   printer.BeginDoc();
