@@ -22,6 +22,8 @@
 
 enum TRpPrinterStatus : std::uint8_t { mpReady = 0, mpBusy = 1, mpFinished = 2 };
 enum TRpPrinterDestination : std::uint8_t { rpdMetafile = 0, rpdPrinter = 1 };
+static_assert(sizeof(TRpPrinterStatus) == 1 && sizeof(TRpPrinterDestination) == 1,
+              "one byte each");
 
 // Messages of the report printer to its client windows.
 const UINT WM_RPPROGRESSUPDATE = WM_USER;      // to the preview: wParam percent
@@ -101,7 +103,8 @@ public:
   void ExportToFilter(TRpExportFilter* filter);
   void ClosePreview(TRpPrinterClient* window = nullptr);
   void Cancel() { CancelRequested = true; }
-  // Frees the report printer now, or when the running Print ends.
+  // Frees the report printer (made with new) now, or when the running Print
+  // ends: what a window that owns it calls when it closes.
   void Release();
   bool Printing() const { return printing_; }
 

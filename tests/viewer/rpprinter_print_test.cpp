@@ -140,6 +140,35 @@ TEST(RpPrinterSpool, PrintsTheReport) {
   EXPECT_FALSE(WaitForPdf(title).empty()) << "no PDF named " << title << "* arrived";
 }
 
+// Choosing a printer again drops the device mode written before: the
+// printer's defaults are read back (A4 portrait for the PDF printer).
+TEST(RpPrinterSpool, SetPrinterIndexReloadsTheDefaults) {
+  TRpPrinter printer;
+  ASSERT_TRUE(printer.HasPrinter) << kNoSpooler;
+  const int index = printer.GetPrinterIndex();
+  ASSERT_GE(index, 0);
+  EXPECT_EQ("PDF", printer.GetPrinters()[static_cast<size_t>(index)]);
+  EXPECT_EQ(300, printer.Settings->GetPixelsPerX());
+  EXPECT_EQ(printer.Settings->GetLeftOffset(), printer.LeftWaste);
+  printer.SetPaperSize(TRpPaperSize::Letter);
+  printer.SetOrientation(platform::poLandscape);
+  printer.Settings->ApplySettings();
+  auto devModePaper = [&] {
+    std::string device, driver, port;
+    HGLOBAL handle = nullptr;
+    printer.OutputPrinter->GetPrinter(device, driver, port, handle);
+    auto* dm = static_cast<DEVMODEA*>(GlobalLock(handle));
+    const int paper = dm ? dm->dmPaperSize : -1;
+    GlobalUnlock(handle);
+    return paper;
+  };
+  EXPECT_EQ(DMPAPER_LETTER, devModePaper());
+  printer.SetPrinterIndex(index);
+  EXPECT_EQ(DMPAPER_A4, devModePaper());
+  EXPECT_EQ(TRpPaperSize::A4, printer.GetPaperSize());
+  EXPECT_EQ(index, printer.GetPrinterIndex());
+}
+
 // A Print started again from a window message while printing is refused, and
 // a Release from there frees the report printer once printing has ended.
 TEST(RpPrinterSpool, NestedPrintRefusedAndReleaseDeferred) {
