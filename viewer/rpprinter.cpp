@@ -76,12 +76,8 @@ TRpPrinter::TRpPrinter() {
 TRpPrinter::~TRpPrinter() {
   if (Status != mpReady)
     Cleanup();
-  if (metafileCanvas_.Handle())
-    DeleteEnhMetaFile(CloseEnhMetaFile(metafileCanvas_.Handle()));
-  delete PageMetafile;
+  DropPageInProgress();
   delete CurrentPage;
-  if (OutputPrinter && OutputPrinter->Printing())
-    OutputPrinter->Abort();
   if (PreviewClient) {
     TRpPrinterClient* client = PreviewClient;
     PreviewClient = nullptr;
@@ -100,8 +96,10 @@ void TRpPrinter::Release() {
 // A finished report
 
 void TRpPrinter::Cleanup() {
-  if (Status == mpBusy)
+  if (Status == mpBusy) {
     Cancel();
+    DropPageInProgress();
+  }
   if (PageStream) {
     delete PageStream;
     PageStream = nullptr;
@@ -291,9 +289,19 @@ void TRpPrinter::AppendPageMetafile() {
   FreePageMetafile();
 }
 
+// Throws away a page being produced: its recording, and a printer job that
+// an unfinished report left open.
+void TRpPrinter::DropPageInProgress() {
+  EndMetafileCanvas();
+  FreePageMetafile();
+  Canvas = nullptr;
+  if (OutputPrinter->Printing())
+    OutputPrinter->Abort();
+}
+
 void TRpPrinter::BeginDoc() {
-  if (!metafileCanvas_.Handle())
-    FreePageMetafile();
+  if (Status == mpReady)
+    DropPageInProgress();
   AvailablePages = 0;
   CancelRequested = false;
   if (Destination == rpdPrinter)

@@ -193,6 +193,7 @@ private:
   void EndPrinterCanvas();
   void AppendPageMetafile();
   void FreePageMetafile();
+  void DropPageInProgress();
   void PrintPages(int first, int last);
 
   // The recording canvas of a metafile page (its context is closed by

@@ -358,6 +358,21 @@ TEST(RpPrinterProduce, CallsOutOfOrder) {
   EXPECT_EQ(nullptr, printer.GetPage(1));
   rptest::ProduceReport(printer, 1);
   EXPECT_EQ(1, printer.Pages->PageCount());
+
+  // Cleanup in the middle of a report cancels it and drops the page in hand.
+  printer.Cleanup();
+  printer.BeginDoc();
+  printer.NewPage();
+  rptest::DrawColouredPage(printer, 1);
+  printer.NewPage();
+  printer.Cleanup();
+  EXPECT_EQ(mpReady, printer.Status);
+  EXPECT_TRUE(printer.CancelRequested);
+  EXPECT_EQ(nullptr, printer.GetCanvas());
+  EXPECT_EQ(nullptr, printer.PageMetafile);
+  EXPECT_EQ(nullptr, printer.PageStream);
+  rptest::ProduceReport(printer, 2);
+  EXPECT_EQ(2, printer.Pages->PageCount());
 }
 
 TEST(RpPrinterProduce, AbortDocKeepsPagesAndRewritesTheHeader) {
