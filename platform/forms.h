@@ -1,5 +1,7 @@
 #pragma once
 // Forms: top-level windows of the class layer, shown modeless or modally.
+#include <cstddef>
+
 #include "platform/controls.h"
 
 namespace platform {
@@ -14,6 +16,7 @@ class TForm : public TControl {
 public:
   // A form owned by the component (the application object or none).
   explicit TForm(TComponent* owner);
+  explicit TForm(std::nullptr_t) : TForm(static_cast<TComponent*>(nullptr)) {}
   // A form whose window is owned by a window of the host (a plug-in's dialog):
   // the host window is disabled while the form is modal.
   explicit TForm(HWND ownerWindow);

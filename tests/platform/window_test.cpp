@@ -15,119 +15,12 @@
 #include "platform/dialogs.h"
 #include "platform/exceptions.h"
 #include "platform/forms.h"
+#include "window_driver.h"
 
 using namespace platform;
+using namespace windowdriver;
 
 namespace {
-
-// Runs the waiting messages, also those that arrive within a short while
-// (Wine delivers some window-manager events late).
-void Pump() {
-  for (int i = 0; i < 10; ++i) {
-    Application().ProcessMessages();
-    Sleep(5);
-  }
-}
-
-// Shows the form modally; while it is on screen, `poster` posts its input
-// every 200 ms (so a click that Wine's late activation cancelled is simply
-// repeated). A form still open after 20 s ends with -1.
-int RunModal(TForm* form, std::function<void()> poster) {
-  static TForm* current;
-  static std::function<void()> post;
-  static int ticks;
-  current = form;
-  post = std::move(poster);
-  ticks = 0;
-  UINT_PTR timer = SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR, DWORD) {
-    if (++ticks > 100)
-      current->SetModalResult(-1);
-    else if (IsWindowVisible(current->Handle()))
-      post();
-  });
-  int result = form->ShowModal();
-  KillTimer(nullptr, timer);
-  return result;
-}
-
-POINT Centre(HWND window) {
-  RECT r;
-  GetClientRect(window, &r);
-  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
-
-void PostClickAt(HWND window, POINT p) {
-  PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
-  PostMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
-}
-
-void PostClick(HWND window) { PostClickAt(window, Centre(window)); }
-
-void PostDoubleClick(HWND window) {
-  POINT p = Centre(window);
-  PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
-  PostMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
-  PostMessageA(window, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(p.x, p.y));
-  PostMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
-}
-
-void PostKey(HWND window, WORD key) {
-  PostMessageA(window, WM_KEYDOWN, key, 1);
-  PostMessageA(window, WM_KEYUP, key, 0xC0000001);
-}
-
-std::string WindowText(HWND window) {
-  char buffer[512] = {};
-  GetWindowTextA(window, buffer, sizeof(buffer));
-  return buffer;
-}
-
-// The window's client area as 32-bit pixels (0x00RRGGBB), painted afresh.
-struct Capture {
-  int width = 0, height = 0;
-  std::vector<DWORD> pixels;
-  COLORREF At(int x, int y) const {
-    DWORD v = pixels[static_cast<size_t>(y * width + x)];
-    return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
-  }
-  bool Contains(COLORREF colour) const {
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x)
-        if (At(x, y) == colour)
-          return true;
-    return false;
-  }
-};
-
-Capture CaptureWindow(HWND window) {
-  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  Capture c;
-  RECT r;
-  GetClientRect(window, &r);
-  c.width = r.right;
-  c.height = r.bottom;
-  HDC screen = GetDC(window);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-  bi.bmiHeader.biWidth = c.width;
-  bi.bmiHeader.biHeight = -c.height;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, dib);
-  // Painted by the window itself into our bitmap.
-  SendMessageA(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory), 0);
-  SendMessageA(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT);
-  BitBlt(memory, 0, 0, c.width, c.height, screen, 0, 0, SRCCOPY);
-  c.pixels.assign(static_cast<DWORD*>(bits), static_cast<DWORD*>(bits) + c.width * c.height);
-  SelectObject(memory, old);
-  DeleteObject(dib);
-  DeleteDC(memory);
-  ReleaseDC(window, screen);
-  return c;
-}
 
 // Records what the error box would show.
 struct ErrorBoxRecorder {
@@ -145,7 +38,7 @@ struct ErrorBoxRecorder {
 // A form that reports its own destruction.
 class WatchedForm : public TForm {
 public:
-  WatchedForm(bool* destroyed) : TForm(static_cast<TComponent*>(nullptr)), destroyed_(destroyed) {}
+  WatchedForm(bool* destroyed) : TForm(nullptr), destroyed_(destroyed) {}
   ~WatchedForm() override { *destroyed_ = true; }
 
 private:
@@ -164,7 +57,7 @@ protected:
 } // namespace
 
 TEST_F(PlatformWindow, DialogFormCaptionClientSizeCentringAndAnsiText) {
-  std::unique_ptr<TForm> form(new TForm(static_cast<TComponent*>(nullptr)));
+  std::unique_ptr<TForm> form(new TForm(nullptr));
   form->SetCaption("Visualizador de Reportes de KVL/ZQ");
   form->SetBorderStyle(TFormBorderStyle::bsDialog);
   form->SetSystemMenuOnly();
@@ -200,10 +93,16 @@ TEST_F(PlatformWindow, DialogFormCaptionClientSizeCentringAndAnsiText) {
   EXPECT_TRUE(IsWindowVisible(h));
   Capture c = CaptureWindow(h);
   EXPECT_EQ(c.At(2, 200), RGB(0xC0, 0xC0, 0xC0));
+  // Saved as an artefact beside the test program.
+  ASSERT_TRUE(c.Save("platform_dialog_form.bmp"));
+  HANDLE file = CreateFileA("platform_dialog_form.bmp", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetFileSize(file, nullptr), 54u + 385u * 3u * 210u + (4 - 385 * 3 % 4) % 4 * 210u);
+  CloseHandle(file);
 }
 
 TEST_F(PlatformWindow, EnabledAndVisibleStatesReadBackFromTheWindows) {
-  std::unique_ptr<TForm> form(new TForm(static_cast<TComponent*>(nullptr)));
+  std::unique_ptr<TForm> form(new TForm(nullptr));
   form->SetClientSize(300, 200);
   auto* panel = new TPanel(form.get());
   panel->SetBounds(150, 10, 90, 100);
@@ -243,7 +142,7 @@ TEST_F(PlatformWindow, EnabledAndVisibleStatesReadBackFromTheWindows) {
 }
 
 TEST_F(PlatformWindow, LabelDoubleClickAndCentredWrappedText) {
-  std::unique_ptr<TForm> form(new TForm(static_cast<TComponent*>(nullptr)));
+  std::unique_ptr<TForm> form(new TForm(nullptr));
   form->SetClientSize(385, 210);
   TFont font;
   font.Name = "Verdana";
@@ -293,7 +192,7 @@ TEST_F(PlatformWindow, LabelDoubleClickAndCentredWrappedText) {
 }
 
 TEST_F(PlatformWindow, ButtonsAccessKeysDefaultAndCancel) {
-  std::unique_ptr<TForm> form(new TForm(static_cast<TComponent*>(nullptr)));
+  std::unique_ptr<TForm> form(new TForm(nullptr));
   form->SetClientSize(300, 200);
   std::string log;
   auto make = [&](TButton* b, const char* caption, int top) {
@@ -373,7 +272,7 @@ TEST_F(PlatformWindow, ButtonsAccessKeysDefaultAndCancel) {
 }
 
 TEST_F(PlatformWindow, ComboBoxDropDownList) {
-  std::unique_ptr<TForm> form(new TForm(static_cast<TComponent*>(nullptr)));
+  std::unique_ptr<TForm> form(new TForm(nullptr));
   form->SetClientSize(281, 120);
   auto* combo = new TComboBox(form.get());
   combo->SetBounds(8, 32, 265, 21);
@@ -399,14 +298,14 @@ TEST_F(PlatformWindow, ComboBoxDropDownList) {
 TEST_F(PlatformWindow, ModalFormEndsByPostedClickKeyOrClose) {
   ErrorBoxRecorder errors;
   // Another window of the program, disabled while the modal form runs.
-  std::unique_ptr<TForm> other(new TForm(static_cast<TComponent*>(nullptr)));
+  std::unique_ptr<TForm> other(new TForm(nullptr));
   other->Show();
   struct Case {
     const char* name;
     int expected;
   } cases[] = {{"ok", mrOk}, {"cancel", mrCancel}, {"esc", mrCancel}, {"close", mrCancel}, {"enter", mrOk}};
   for (const Case& k : cases) {
-    std::unique_ptr<TForm> form(new TForm(static_cast<TComponent*>(nullptr)));
+    std::unique_ptr<TForm> form(new TForm(nullptr));
     form->SetBorderStyle(TFormBorderStyle::bsDialog);
     form->SetClientSize(281, 120);
     form->KeyPreview = true;
@@ -479,7 +378,7 @@ TEST_F(PlatformWindow, ModalFormOnAHostWindow) {
 TEST_F(PlatformWindow, ExceptionInAHandlerIsShownAndTheLoopGoesOn) {
   ErrorBoxRecorder errors;
   Application().SetTitle("KVL Pagenook");
-  std::unique_ptr<TForm> form(new TForm(static_cast<TComponent*>(nullptr)));
+  std::unique_ptr<TForm> form(new TForm(nullptr));
   form->SetClientSize(200, 200);
   auto* label = new TLabel(form.get());
   label->SetBounds(0, 0, 100, 20);
@@ -517,7 +416,7 @@ TEST_F(PlatformWindow, ExceptionInAHandlerIsShownAndTheLoopGoesOn) {
 
   // Inside a modal loop as well: the box, then the loop ends normally.
   errors.texts.clear();
-  std::unique_ptr<TForm> dialog(new TForm(static_cast<TComponent*>(nullptr)));
+  std::unique_ptr<TForm> dialog(new TForm(nullptr));
   auto* bad = new TButton(dialog.get());
   bad->SetBounds(0, 0, 50, 20);
   bad->OnClick = [](TObject*) { throw Exception("Boom"); };
@@ -610,7 +509,7 @@ TEST_F(PlatformWindow, CloseActionsAndDeferredFree) {
 }
 
 TEST_F(PlatformWindow, KeyPreviewSeesKeysWithTheirShiftState) {
-  std::unique_ptr<TForm> form(new TForm(static_cast<TComponent*>(nullptr)));
+  std::unique_ptr<TForm> form(new TForm(nullptr));
   form->KeyPreview = true;
   auto* button = new TButton(form.get());
   button->SetBounds(0, 0, 80, 25);
@@ -655,7 +554,7 @@ TEST_F(PlatformWindow, KeyPreviewSeesKeysWithTheirShiftState) {
 }
 
 TEST_F(PlatformWindow, BitmapsFromResourcesAndHandles) {
-  std::unique_ptr<TForm> form(new TForm(static_cast<TComponent*>(nullptr)));
+  std::unique_ptr<TForm> form(new TForm(nullptr));
   form->SetClientSize(300, 200);
   form->SetColor(clWhite);
   HINSTANCE module = GetModuleHandleA(nullptr);
@@ -700,10 +599,12 @@ TEST_F(PlatformWindow, BitmapsFromResourcesAndHandles) {
     EXPECT_TRUE(disabled.Contains(grey)) << "second glyph when disabled";
     EXPECT_FALSE(disabled.Contains(key));
   }
+  byId->SetEnabled(true);
+  EXPECT_TRUE(CaptureWindow(form->Handle()).Save("platform_bitmap_buttons.bmp"));
 }
 
 TEST_F(PlatformWindow, ToolBarGroupedButtonsHintsAndClose) {
-  std::unique_ptr<TForm> form(new TForm(static_cast<TComponent*>(nullptr)));
+  std::unique_ptr<TForm> form(new TForm(nullptr));
   form->SetBounds(0, 0, 652, 579);
   auto* images = new TImageList(form.get(), 16, 16);
   HBITMAP strip = static_cast<HBITMAP>(LoadImageA(GetModuleHandleA(nullptr), "GLYPH", IMAGE_BITMAP, 0, 0, 0));
@@ -799,7 +700,7 @@ TEST_F(PlatformWindow, ToolBarGroupedButtonsHintsAndClose) {
 }
 
 TEST_F(PlatformWindow, StatusBarPanelsAndAlignment) {
-  std::unique_ptr<TForm> form(new TForm(static_cast<TComponent*>(nullptr)));
+  std::unique_ptr<TForm> form(new TForm(nullptr));
   form->SetClientSize(644, 552);
   auto* bar = new TToolBar(form.get());
   bar->SetAlign(TAlign::alTop);
@@ -852,7 +753,7 @@ TEST_F(PlatformWindow, StatusBarPanelsAndAlignment) {
   EXPECT_EQ(line.At(10, 20), ColorToRGB(clBtnFace));
 
   // Shown maximized: the stored size follows the window and the layout follows.
-  std::unique_ptr<TForm> big(new TForm(static_cast<TComponent*>(nullptr)));
+  std::unique_ptr<TForm> big(new TForm(nullptr));
   big->SetBounds(229, 191, 652, 579);
   big->WindowState = TWindowState::wsMaximized;
   auto* bigStatus = new TStatusBar(big.get());
@@ -871,7 +772,7 @@ TEST_F(PlatformWindow, StatusBarPanelsAndAlignment) {
 }
 
 TEST_F(PlatformWindow, ScrollBoxRangesPositionsAndResize) {
-  std::unique_ptr<TForm> form(new TForm(static_cast<TComponent*>(nullptr)));
+  std::unique_ptr<TForm> form(new TForm(nullptr));
   form->SetClientSize(400, 400);
   auto* box = new TScrollBox(form.get());
   box->SetBounds(0, 0, 250, 250);
