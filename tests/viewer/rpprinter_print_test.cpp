@@ -276,6 +276,23 @@ TEST(RpPrinterSpool, EmptyRangeStartsNoJob) {
     EXPECT_EQ(0, printer.OutputPrinter->PageNumber()) << "a job was started";
     EXPECT_FALSE(printer.OutputPrinter->Printing());
   }
+  // A report sent to the printer keeps no pages: every page comes back
+  // empty and none is printed (no blank sheets).
+  TRpPrinter direct;
+  direct.SetDestination(rpdPrinter);
+  direct.FirstPage = 7;  // all pages outside the range: no job either
+  direct.BeginDoc();
+  for (int i = 1; i <= 3; ++i) {
+    direct.NewPage();
+    rptest::DrawColouredPage(direct, i);
+  }
+  direct.EndDoc();
+  ASSERT_EQ(mpFinished, direct.Status);
+  EXPECT_EQ(3, direct.PageCount);
+  EXPECT_EQ(0, direct.OutputPrinter->PageNumber());
+  direct.FirstPage = 0;
+  direct.Print();
+  EXPECT_EQ(0, direct.OutputPrinter->PageNumber()) << "a job was started";
 }
 
 } // namespace
