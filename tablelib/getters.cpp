@@ -48,6 +48,11 @@ DTRecord ReadDT(TableHandle* h, int32_t f) {
     if (n > kMaxDay) return d;
     int32_t day = n - kDayBase;
     int year = 0;
+    // Whole 400-year cycles, centuries and 4-year runs first: each is taken
+    // only when the year-by-year walk would take all of its years.
+    while (day > 146097) day -= 146097, year += 400;
+    for (int len; day > (len = year % 400 == 0 ? 36525 : 36524);) day -= len, year += 100;
+    for (int len; day > (len = year % 100 != 0 || year % 400 == 0 ? 1461 : 1460);) day -= len, year += 4;
     while (day > 0 && day > DaysInYear(year)) day -= DaysInYear(year), ++year;
     int month = 0;
     while (day > 0 && day > DaysInMonth(year, month)) day -= DaysInMonth(year, month), ++month;
@@ -85,9 +90,66 @@ char* FormatDate(TableHandle* h, const DTRecord& d, bool withTime) {
   return h->stringBuffer;
 }
 
+// "%<width>.<precision>f", as printing "%%%d.%df" would build it.
+void FixedPattern(char* out, int width, int precision) {
+  char* o = out;
+  *o++ = '%';
+  if (width >= 0) {
+    char digits[12];
+    int n = 0;
+    do digits[n++] = char('0' + width % 10), width /= 10; while (width);
+    while (n) *o++ = digits[--n];
+  }
+  *o++ = '.';
+  char digits[12];
+  int n = 0;
+  do digits[n++] = char('0' + precision % 10), precision /= 10; while (precision);
+  while (n) *o++ = digits[--n];
+  *o++ = 'f';
+  *o = 0;
+}
+
+// A stored number text that the fixed-point pattern would print back
+// unchanged: right-aligned in the full width, an optional "-", no leading
+// zeros, exactly the decimal count's digits, at most 15 significant digits
+// and not zero. Converting and printing such a text gives the same text.
+bool CanonicalNumber(const char* t, int width, int decimals) {
+  int i = 0;
+  while (i < width && t[i] == ' ') ++i;
+  if (i < width && t[i] == '-') ++i;
+  const int intStart = i;
+  while (i < width && t[i] >= '0' && t[i] <= '9') ++i;
+  const int intDigits = i - intStart;
+  if (intDigits == 0 || (intDigits > 1 && t[intStart] == '0')) return false;
+  int fracDigits = 0;
+  if (decimals > 0) {
+    if (i >= width || t[i] != '.') return false;
+    ++i;
+    while (i < width && t[i] >= '0' && t[i] <= '9') ++i, ++fracDigits;
+    if (fracDigits != decimals) return false;
+  }
+  if (i != width) return false;
+  int significant = 0;
+  bool nonzero = false;
+  for (int k = intStart; k < width; ++k) {
+    if (t[k] == '.') continue;
+    if (t[k] != '0') nonzero = true;
+    if (nonzero) ++significant;
+  }
+  return nonzero && significant <= 15;
+}
+
 char* NumberText(TableHandle* h, const FieldEntry& e, int32_t f) {
+  const int width = e.length, decimals = e.decimals;
+  char stored[256];
+  vesk::FieldBytes(h, f, stored, size_t(width));
+  if (width <= 31 && !(decimals != 0 && width - decimals == 1) && CanonicalNumber(stored, width, decimals)) {
+    memcpy(h->stringBuffer, stored, size_t(width));
+    h->stringBuffer[width] = 0;
+    return h->stringBuffer;
+  }
   char pattern[32];
-  vesk::Format(pattern, sizeof pattern, "%%%d.%df", int(e.length), int(e.decimals));
+  FixedPattern(pattern, width, decimals);
   vesk::Format(h->stringBuffer, kStringBufferSize, pattern, GetFloat(h, f));
   if (e.decimals != 0 && int(e.length) - int(e.decimals) == 1 && h->stringBuffer[0])
     memmove(h->stringBuffer, h->stringBuffer + 1, strlen(h->stringBuffer));
@@ -102,6 +164,30 @@ double Level7Value(TableHandle* h, int32_t f) {
   char text[64];
   vesk::Format(text, sizeof text, "%20.8f", v);
   return strchr(text, 'N') ? 0.0 : v;
+}
+
+// Right-aligns the decimal digits of v in width, with a point before the
+// last `decimals` digits: what "%<width>.<decimals>f" prints for v / 10^decimals
+// while v has at most 15 digits (so the double holds it exactly enough).
+char* FixedFromInteger(char* out, int64_t v, int width, int decimals) {
+  char digits[32];
+  int n = 0;
+  const bool negative = v < 0;
+  uint64_t u = negative ? uint64_t(0) - uint64_t(v) : uint64_t(v);
+  do digits[n++] = char('0' + u % 10), u /= 10; while (u);
+  while (n <= decimals) digits[n++] = '0';
+  char text[40];
+  int t = 0;
+  if (negative) text[t++] = '-';
+  for (int i = n - 1; i >= 0; --i) {
+    text[t++] = digits[i];
+    if (i == decimals && decimals > 0) text[t++] = '.';
+  }
+  int pad = width > t ? width - t : 0;
+  memset(out, ' ', size_t(pad));
+  memcpy(out + pad, text, size_t(t));
+  out[pad + t] = 0;
+  return out;
 }
 
 char* Empty(TableHandle* h) {
@@ -201,8 +287,9 @@ char* VESKAPI GetStr(TableHandle* h, int32_t f) {
       return GetString(h, f);
     case 'D': case 'T': {
       const bool withTime = e.type == 'T';
-      if (GetDateTime(h, f) != 0) return Blanks(h, withTime ? (h->dateFormat > 0 ? 19 : 14) : (h->dateFormat > 0 ? 10 : 8));
-      if (h->dateFormat >= 1 && h->dateFormat <= 3) return FormatDate(h, ReadDT(h, f), withTime);
+      const DTRecord d = ReadDT(h, f);
+      if (!ValidDT(d)) return Blanks(h, withTime ? (h->dateFormat > 0 ? 19 : 14) : (h->dateFormat > 0 ? 10 : 8));
+      if (h->dateFormat >= 1 && h->dateFormat <= 3) return FormatDate(h, d, withTime);
       return GetString(h, f);
     }
     case '@':
@@ -215,19 +302,23 @@ char* VESKAPI GetStr(TableHandle* h, int32_t f) {
         return h->stringBuffer;
       }
       return NumberText(h, e, f);
-    case 'Y':
+    case 'Y': {
+      int64_t v;
+      vesk::FieldBytes(h, f, &v, 8);
+      const int64_t limit = 1000000000000000LL;
+      if (v > -limit && v < limit) return FixedFromInteger(h->stringBuffer, v, 24, 4);
       vesk::Format(h->stringBuffer, kStringBufferSize, "%24.4f", GetCurrency(h, f));
       return h->stringBuffer;
+    }
     case 'I': case '+':
-      vesk::Format(h->stringBuffer, kStringBufferSize, "%10ld", long(GetInt(h, f)));
-      return h->stringBuffer;
+      return FixedFromInteger(h->stringBuffer, GetInt(h, f), 10, 0);  // "%10ld"
     case 'O':
       vesk::Format(h->stringBuffer, kStringBufferSize, "%20.8f", Level7Value(h, f));
       return h->stringBuffer;
     case 'B':
       if (e.length == 8) {
         char pattern[32];
-        vesk::Format(pattern, sizeof pattern, "%%20.%df", int(e.decimals));
+        FixedPattern(pattern, 20, e.decimals);
         vesk::Format(h->stringBuffer, kStringBufferSize, pattern, GetDouble(h, f));
         return h->stringBuffer;
       }

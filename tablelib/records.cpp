@@ -23,17 +23,28 @@ bool MapPosition(TableHandle* h, int32_t r, int64_t* physical) {
   return true;
 }
 
-bool SeekPosition(TableHandle* h, int32_t r, int64_t extra, bool forReading = false) {
+// File offset of position r (plus extra bytes into the record).
+bool OffsetOf(TableHandle* h, int32_t r, int64_t extra, int64_t* offset) {
   int64_t p;
   if (!vesk::IsOpen(h) || !MapPosition(h, r, &p) || p < 0) return false;
-  // Nothing to read at or past the last record.
-  if (forReading && p >= int64_t(vesk::RecordCount(h))) return false;
-  return vesk::SeekTo(h->tableFile, int64_t(vesk::HeaderLength(h)) + p * vesk::RecordLength(h) + extra);
+  *offset = int64_t(vesk::HeaderLength(h)) + p * vesk::RecordLength(h) + extra;
+  return true;
 }
 
-bool ReadExact(HANDLE f, void* buf, DWORD n) {
+bool SeekPosition(TableHandle* h, int32_t r, int64_t extra) {
+  int64_t offset;
+  return OffsetOf(h, r, extra, &offset) && vesk::SeekTo(h->tableFile, offset);
+}
+
+// Reads n bytes of position r (plus extra bytes into the record): one
+// positioning call, one read. Nothing is read at or past the last record.
+bool ReadAt(TableHandle* h, int32_t r, int64_t extra, void* buf, DWORD n) {
+  int64_t offset;
+  if (!OffsetOf(h, r, extra, &offset)) return false;
+  const int64_t end = int64_t(vesk::HeaderLength(h)) + int64_t(vesk::RecordCount(h)) * vesk::RecordLength(h);
+  if (offset + n > end || !vesk::SeekTo(h->tableFile, offset)) return false;
   DWORD got = 0;
-  return ReadFile(f, buf, n, &got, nullptr) && got == n;
+  return ReadFile(h->tableFile, buf, n, &got, nullptr) && got == n;
 }
 
 bool WriteExact(HANDLE f, const void* buf, DWORD n) {
@@ -83,9 +94,8 @@ extern "C" {
 int32_t VESKAPI SeekRecord(TableHandle* h, int32_t r) { return SeekPosition(h, r, 0) ? 1 : 0; }
 
 int32_t VESKAPI ReadRecord(TableHandle* h, int32_t r) {
-  if (!SeekPosition(h, r, 0, true)) return 0;
   // A position at or past the end reads nothing: failure, and no hook.
-  if (!ReadExact(h->tableFile, h->recordBuffer, vesk::RecordLength(h))) return 0;
+  if (!vesk::IsOpen(h) || !ReadAt(h, r, 0, h->recordBuffer, vesk::RecordLength(h))) return 0;
   if (h->afterReadHook) h->afterReadHook(h);
   return 1;
 }
@@ -110,8 +120,7 @@ int32_t VESKAPI WriteRecord(TableHandle* h, int32_t r) {
 }
 
 int32_t VESKAPI ReadByte(TableHandle* h, int32_t r) {
-  if (!SeekPosition(h, r, 0, true)) return 0;
-  if (!ReadExact(h->tableFile, &h->deletedFlag, 1)) return 0;
+  if (!vesk::IsOpen(h) || !ReadAt(h, r, 0, &h->deletedFlag, 1)) return 0;
   if (h->afterFlagReadHook) h->afterFlagReadHook(h);
   return 1;
 }
@@ -132,8 +141,8 @@ int32_t VESKAPI SeekField(TableHandle* h, int32_t r, int32_t f) {
 
 int32_t VESKAPI ReadField(TableHandle* h, int32_t r, int32_t f) {
   int32_t off, len;
-  if (!FieldRange(h, f, &off, &len) || !SeekPosition(h, r, off, true)) return 0;
-  return ReadExact(h->tableFile, h->recordBuffer + off, DWORD(len)) ? 1 : 0;
+  if (!FieldRange(h, f, &off, &len)) return 0;
+  return ReadAt(h, r, off, h->recordBuffer + off, DWORD(len)) ? 1 : 0;
 }
 
 int32_t VESKAPI WriteField(TableHandle* h, int32_t r, int32_t f) {

@@ -261,3 +261,69 @@ TEST(Values, CalculatedFieldSlotsWithoutEvaluator) {
 }
 
 }  // namespace
+
+#include <random>
+
+#include "internal.h"
+
+namespace {
+
+// The display texts that skip the run-time library's conversions (number
+// texts already in their printed form, currency and integer fields) are
+// what the run-time library prints.
+TEST(Values, ShortcutsPrintWhatTheRunTimePrints) {
+  std::vector<FieldSpec> fields;
+  for (int w = 1; w <= 20; ++w)
+    for (int d = 0; d <= 8 && d < w; ++d) fields.push_back({"N", 'N', w, d});
+  fields.push_back({"Y", 'Y', 8, 0});
+  fields.push_back({"I", 'I', 4, 0});
+  tt::ScratchDir dir;
+  const std::string path = dir.Path("n.dbf");
+  tt::WriteFileBytes(path, tt::BuildTable(fields, {""}));
+  tt::Table t(path);
+  ASSERT_NE(t.h, nullptr);
+  TableHandle* h = t.h;
+  std::mt19937_64 rng(276);
+  char want[128];
+  const int numbers = int(fields.size()) - 2;
+  for (int round = 0; round < 400; ++round) {
+    for (int f = 0; f < numbers; ++f) {
+      const int w = fields[size_t(f)].length, d = fields[size_t(f)].decimals;
+      // Digits right-aligned, sometimes with a sign, leading zeros, a
+      // missing point or too few decimals.
+      std::string text;
+      const int kind = int(rng() % 8);
+      const int intDigits = 1 + int(rng() % 17);
+      if (kind == 0) text += '-';
+      for (int i = 0; i < intDigits; ++i) text += char('0' + (i == 0 && kind != 1 ? 1 + rng() % 9 : rng() % 10));
+      if (d > 0 && kind != 2) {
+        text += '.';
+        for (int i = 0; i < d - (kind == 3 ? 1 : 0); ++i) text += char('0' + rng() % 10);
+      }
+      if (kind == 4) text = std::string(text.size(), '0');
+      if (text.size() > size_t(w)) text = text.substr(text.size() - size_t(w));
+      text = std::string(size_t(w) - text.size(), ' ') + text;
+      memcpy(h->recordBuffer + h->fields[f].offset, text.data(), size_t(w));
+      char pattern[32];
+      snprintf(pattern, sizeof pattern, "%%%d.%df", w, d);
+      vesk::Format(want, sizeof want, pattern, vesk::StrToD(std::string(text, 0, 31).c_str(), nullptr));
+      std::string expected = want;
+      if (d != 0 && w - d == 1) expected.erase(0, 1);
+      ASSERT_EQ(std::string(GetStr(h, f)), expected) << "N(" << w << "," << d << ") \"" << text << "\"";
+    }
+    int64_t money = int64_t(rng());
+    if (round % 2) money %= 1000000000000000LL;
+    if (round % 4 == 1) money %= 100000;
+    memcpy(h->recordBuffer + h->fields[numbers].offset, &money, 8);
+    vesk::Format(want, sizeof want, "%24.4f", double(money) / 10000.0);
+    ASSERT_EQ(std::string(GetStr(h, numbers)), want) << money;
+    int32_t count = int32_t(rng());
+    if (round == 0) count = -2147483647 - 1;
+    if (round == 1) count = 0;
+    memcpy(h->recordBuffer + h->fields[numbers + 1].offset, &count, 4);
+    vesk::Format(want, sizeof want, "%10ld", long(count));
+    ASSERT_EQ(std::string(GetStr(h, numbers + 1)), want) << count;
+  }
+}
+
+}  // namespace
