@@ -56,6 +56,10 @@ bool SeekTo(HANDLE file, int64_t offset);
 // Takes the one-time backup copy when the host asked for it.
 void BackupBeforeWrite(TableHandle* h);
 
+// Writes the record buffer at the current file position, through the
+// before-write hook when one is set (the hook sees a copy).
+bool WriteRecordBuffer(TableHandle* h);
+
 // Splits path and builds drive + folder + (name, or file name + extension)
 // into dst of cap bytes. False (dst empty) when the result does not fit.
 bool BuildPath(char* dst, size_t cap, const char* path, const char* extension, const char* name);

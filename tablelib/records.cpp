@@ -87,6 +87,23 @@ void BackupBeforeWrite(TableHandle* h) {
   if (h->makeBackup) MakeBakFile(h, 0);
 }
 
+bool WriteRecordBuffer(TableHandle* h) {
+  const DWORD len = RecordLength(h);
+  if (!h->beforeWriteHook) return WriteExact(h->tableFile, h->recordBuffer, len);
+  // The hook works on a copy, so the record buffer keeps the plain record
+  // and the same buffer can be written again.
+  uint8_t* copy = static_cast<uint8_t*>(malloc(kRecordBufferSize));
+  if (!copy) return false;
+  memcpy(copy, h->recordBuffer, kRecordBufferSize);
+  uint8_t* own = h->recordBuffer;
+  h->recordBuffer = copy;
+  h->beforeWriteHook(h);
+  h->recordBuffer = own;
+  const bool ok = WriteExact(h->tableFile, copy, len);
+  free(copy);
+  return ok;
+}
+
 }  // namespace vesk
 
 extern "C" {
@@ -104,19 +121,7 @@ int32_t VESKAPI WriteRecord(TableHandle* h, int32_t r) {
   if (!vesk::IsOpen(h)) return 0;
   vesk::BackupBeforeWrite(h);
   if (!SeekPosition(h, r, 0)) return 0;
-  const DWORD len = vesk::RecordLength(h);
-  if (!h->beforeWriteHook) return WriteExact(h->tableFile, h->recordBuffer, len) ? 1 : 0;
-  // The hook works on a copy, so the record buffer keeps the plain record.
-  uint8_t* copy = static_cast<uint8_t*>(malloc(kRecordBufferSize));
-  if (!copy) return 0;
-  memcpy(copy, h->recordBuffer, kRecordBufferSize);
-  uint8_t* own = h->recordBuffer;
-  h->recordBuffer = copy;
-  h->beforeWriteHook(h);
-  h->recordBuffer = own;
-  const bool ok = WriteExact(h->tableFile, copy, len);
-  free(copy);
-  return ok ? 1 : 0;
+  return vesk::WriteRecordBuffer(h) ? 1 : 0;
 }
 
 int32_t VESKAPI ReadByte(TableHandle* h, int32_t r) {
