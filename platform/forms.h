@@ -36,6 +36,7 @@ public:
   // Modeless showing; centring happens at the first showing.
   void Show();
   void Hide();
+  void SetVisible(bool visible) override { visible ? Show() : Hide(); }
   // Shows the form modally: the other windows of the thread (and the owner
   // window) are disabled until the modal result is set; answers it.
   int ShowModal();
