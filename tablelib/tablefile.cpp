@@ -245,6 +245,8 @@ int32_t VESKAPI ReadFields(TableHandle* h) {
       }
     }
     if (result) {
+      free(h->recordBuffer);
+      free(h->stringBuffer);
       h->recordBuffer = static_cast<uint8_t*>(malloc(kRecordBufferSize));
       h->stringBuffer = static_cast<char*>(malloc(kStringBufferSize));
       if (!h->recordBuffer || !h->stringBuffer) {
