@@ -9,13 +9,13 @@ import dbf
 out = sys.argv[1]
 
 
-def make(name, spec, dbf_type, rows):
+def make(name, layout, dbf_type, rows):
     path = os.path.join(out, name)
     for ext in ('.dbf', '.fpt'):
         p = os.path.splitext(path)[0] + ext
         if os.path.exists(p):
             os.remove(p)
-    t = dbf.Table(path, spec, dbf_type=dbf_type, codepage='cp1252')
+    t = dbf.Table(path, layout, dbf_type=dbf_type, codepage='cp1252')
     t.open(dbf.READ_WRITE)
     for row in rows:
         t.append(row)
