@@ -692,6 +692,15 @@ TEST_F(PlatformWindow, ToolBarGroupedButtonsHintsAndClose) {
   SendMessageA(form->Handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
   ASSERT_NE(info.lpszText, nullptr);
   EXPECT_STREQ(info.lpszText, "Next page");
+  // And through the tooltip window itself, which asks the tool bar.
+  char hint[80] = {};
+  TTTOOLINFOA tool{};
+  tool.cbSize = sizeof(tool);
+  tool.hwnd = bar->Handle();
+  tool.uId = static_cast<UINT_PTR>(fit->Command());
+  tool.lpszText = hint;
+  SendMessageA(tip, TTM_GETTEXTA, sizeof(hint), reinterpret_cast<LPARAM>(&tool));
+  EXPECT_STREQ(hint, "Zoom to fit");
 
   PostClick(close->Handle());
   Pump();
