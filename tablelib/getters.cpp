@@ -151,7 +151,9 @@ char* NumberText(TableHandle* h, const FieldEntry& e, int32_t f) {
   char pattern[32];
   FixedPattern(pattern, width, decimals);
   vesk::Format(h->stringBuffer, kStringBufferSize, pattern, GetFloat(h, f));
-  if (e.decimals != 0 && int(e.length) - int(e.decimals) == 1 && h->stringBuffer[0])
+  // One integer place: only a leading zero goes ("0.50" shows ".50"); a
+  // digit stays, so 5.5 shows "5.50".
+  if (e.decimals != 0 && int(e.length) - int(e.decimals) == 1 && h->stringBuffer[0] == '0')
     memmove(h->stringBuffer, h->stringBuffer + 1, strlen(h->stringBuffer));
   return h->stringBuffer;
 }

@@ -77,6 +77,13 @@ char* CalcString(TableHandle* h, int32_t f);
 double CalcValue(TableHandle* h, int32_t f);
 int32_t CalcIsNumeric(TableHandle* h, int32_t f);
 
+// Two names of one file (full paths compared without case).
+bool SameFile(const char* a, const char* b);
+
+// The memo of field f as bytes (GetMemoBuf without freeing anything else);
+// NULL when there is none.
+uint8_t* ReadMemoBytes(TableHandle* h, int32_t f, int32_t* len);
+
 // Memo display text of an M, G or B (non-double) field into stringBuffer.
 char* MemoDisplay(TableHandle* h, int32_t f);
 

@@ -234,4 +234,68 @@ int32_t VESKAPI GetDateTime(TableHandle* h, int32_t f);
 char* VESKAPI DStrTrim(TableHandle* h, int32_t mode);
 void VESKAPI SetDateSeparator(TableHandle* h, int32_t character);
 
+// record editing and maintenance
+int32_t VESKAPI AppendBlank(TableHandle* h, int32_t clear);
+void VESKAPI DupRecord(TableHandle* h);
+void VESKAPI DupToRecord(TableHandle* h);
+int32_t VESKAPI DeleteRecord(TableHandle* h, int32_t r);
+int32_t VESKAPI RecallRecord(TableHandle* h, int32_t r);
+int32_t VESKAPI InverseRecord(TableHandle* h, int32_t r);
+int32_t VESKAPI Pack(TableHandle* h, int32_t mode);
+int32_t VESKAPI Zap(TableHandle* h);
+int32_t VESKAPI Truncate(TableHandle* h, int32_t count);
+int32_t VESKAPI Delete(TableHandle* h, int32_t r);
+int32_t VESKAPI Insert(TableHandle* h, int32_t r, int32_t blank);
+
+// writing field values
+void VESKAPI SetString(TableHandle* h, int32_t f, const char* text);
+void VESKAPI SetNumeric(TableHandle* h, int32_t f, double x);
+void VESKAPI SetFloat(TableHandle* h, int32_t f, double x);
+void VESKAPI SetBool(TableHandle* h, int32_t f, int32_t value);
+void VESKAPI SetLogical(TableHandle* h, int32_t f, int32_t character);
+void VESKAPI SetInt(TableHandle* h, int32_t f, int32_t value);
+void VESKAPI SetDouble(TableHandle* h, int32_t f, double x);
+void VESKAPI SetInvertedDouble(TableHandle* h, int32_t f, double x);
+void VESKAPI SetCurrency(TableHandle* h, int32_t f, double x);
+void VESKAPI SetDateS(TableHandle* h, int32_t f, const char* text);
+void VESKAPI SetDateTimeS(TableHandle* h, int32_t f, const char* text);
+void VESKAPI SetDate(TableHandle* h, int32_t f, int32_t year, int32_t month, int32_t day);
+void VESKAPI SetDateTime(TableHandle* h, int32_t f, int32_t year, int32_t month, int32_t day, int32_t hours,
+                         int32_t minutes, int32_t seconds);
+void VESKAPI SetDateTimeI(TableHandle* h, int32_t f, int32_t time);
+void VESKAPI SetValue(TableHandle* h, int32_t f, const char* text, double x);
+
+// field alias files
+int32_t VESKAPI ReadAlias(TableHandle* h);
+int32_t VESKAPI WriteAlias(TableHandle* h);
+void VESKAPI SetAliasName(TableHandle* h, const char* name);
+
+// creating tables
+int32_t VESKAPI CreateDatabase(const char* path, FieldEntry* entries, int32_t count, int32_t type,
+                               int32_t blockSize, int32_t makeMemo);
+void VESKAPI CreateField(FieldEntry* entry, const char* name, int32_t type, int32_t lengthWord);
+int32_t VESKAPI WriteBackLink(TableHandle* destination, TableHandle* source);
+
+// memo files
+int32_t VESKAPI GetBlockSize(TableHandle* h);
+int32_t VESKAPI dBase4_BlockSize(TableHandle* h);
+int32_t VESKAPI FoxPro_BlockSize(TableHandle* h);
+char* VESKAPI GetMemo(TableHandle* h, int32_t f);
+void* VESKAPI GetMemoBuf(TableHandle* h, int32_t f, int32_t* len);
+void VESKAPI FreeMemo(TableHandle* h);
+int32_t VESKAPI SetMemo(TableHandle* h, int32_t f, const char* text);
+int32_t VESKAPI SetMemoBuf(TableHandle* h, int32_t f, const void* bytes, int32_t len);
+int32_t VESKAPI SeekMemo(TableHandle* h, int32_t blockSize, int32_t block);
+int32_t VESKAPI SeekMemoZero(TableHandle* h);
+char* VESKAPI Get_dBase3(TableHandle* h, int32_t block);
+char* VESKAPI Get_dBase4(TableHandle* h, int32_t block);
+char* VESKAPI Get_FoxPro(TableHandle* h, int32_t block);
+int32_t VESKAPI Set_dBase3(TableHandle* h, const char* text);
+int32_t VESKAPI Set_dBase4(TableHandle* h, const char* text);
+int32_t VESKAPI Set_FoxPro(TableHandle* h, const char* text);
+int32_t VESKAPI Set_dBase3Buf(TableHandle* h, const void* bytes, int32_t len);
+int32_t VESKAPI Set_dBase4Buf(TableHandle* h, const void* bytes, int32_t len);
+int32_t VESKAPI Set_FoxProBuf(TableHandle* h, const void* bytes, int32_t len);
+int32_t VESKAPI CreateMemoFile(const char* tablePath, int32_t memoType, int32_t blockSize);
+
 }  // extern "C"

@@ -308,7 +308,8 @@ TEST(Values, ShortcutsPrintWhatTheRunTimePrints) {
       snprintf(pattern, sizeof pattern, "%%%d.%df", w, d);
       vesk::Format(want, sizeof want, pattern, vesk::StrToD(std::string(text, 0, 31).c_str(), nullptr));
       std::string expected = want;
-      if (d != 0 && w - d == 1) expected.erase(0, 1);
+      // One integer place: only a leading zero is dropped.
+      if (d != 0 && w - d == 1 && expected[0] == '0') expected.erase(0, 1);
       ASSERT_EQ(std::string(GetStr(h, f)), expected) << "N(" << w << "," << d << ") \"" << text << "\"";
     }
     int64_t money = int64_t(rng());
