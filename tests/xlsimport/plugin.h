@@ -84,6 +84,14 @@ private:
     return buf;
   }
 
+  // The command a button click sends, again while the dialog stays open.
+  void Post(HWND dialog, int id) {
+    for (int k = 0; k < 100 && IsWindow(dialog) && !stop_; ++k) {
+      PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+      Sleep(50);
+    }
+  }
+
   void Run(DWORD threadId, DialogAction action, int timeoutMs) {
     HWND dialog = nullptr;
     for (int waited = 0; !stop_ && waited < timeoutMs && !dialog; waited += 10) {
@@ -122,9 +130,9 @@ private:
       SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(action.sheet), 0);
       if (action.skipFirstRow)
         SendMessageA(GetDlgItem(dialog, 102), BM_SETCHECK, BST_CHECKED, 0);
-      PostMessageA(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+      Post(dialog, IDOK);
       break;
-    case DialogAction::Cancel: PostMessageA(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0); break;
+    case DialogAction::Cancel: Post(dialog, IDCANCEL); break;
     case DialogAction::Escape:
       PostMessageA(combo, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
       PostMessageA(combo, WM_KEYUP, VK_ESCAPE, 0xC0010001);
