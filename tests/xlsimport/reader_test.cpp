@@ -265,6 +265,27 @@ TEST(XlsReader, CellRecordsOfEveryLayout) {
   r.add(0x0006, Formula(1, 0, NumberResult(5), 0, {}));
   cases.push_back({"string result missing, empty tokens", book8(r), {{0, 0, 0, ""}, {0, 1, 0, "4"}, {0, 0, 1, ""}}});
 
+  // Look-ahead records longer than the buffer count as absent: the formula
+  // keeps its own token, a text result gets no cell, and the loop skips them.
+  r = Records();
+  r.add(0x0006, Formula(0, 0, NumberResult(6), 0x0008, {0x01, 0, 0, 0, 0}));
+  r.add(0x04BC, Body().u16(0).u16(0).u8(0).u8(0).u16(0).u16(1).u8(0x03).zeros(8300));
+  r.add(0x0006, Formula(1, 0, TaggedResult(0), 0, {0x03}));
+  r.add(0x0207, Body().u16(8300).u8(0).zeros(8300));
+  r.add(0x0203, Cell(2, 0).f64(7));
+  cases.push_back({"too long SHRFMLA and STRING", book8(r), {{0, 0, 0, "6"}, {0, 0, 1, ""}, {0, 0, 2, "7"}}});
+
+  // A workbook whose BOF records hold 4 bytes only.
+  cases.push_back({"short BOF records", [] {
+                     Records b;
+                     b.add(0x0809, Body().u16(0x0600).u16(0x0005));
+                     b.add(0x0085, BoundSheet(true, "S")).add(0x000A, Bytes{});
+                     b.add(0x0809, Body().u16(0x0600).u16(0x0010));
+                     b.add(0x0203, Cell(0, 0).f64(1.25)).add(0x000A, Bytes{});
+                     return WriteBook(true, b.bytes);
+                   },
+                   {{0, 0, 0, "1.25"}}});
+
   // BIFF2: INTEGER, NUMBER, LABEL, BOOLERR, FORMULA with a number and a text result.
   r = Records();
   r.add(0x0002, Cell2(0, 0).u16(65535));
