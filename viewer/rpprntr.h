@@ -8,3 +8,5 @@
 #include "rpexportfilter.h"
 // The report printer.
 #include "rpprinter.h"
+// The preview control and the preview window factory.
+#include "rppreview.h"

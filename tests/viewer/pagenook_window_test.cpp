@@ -1,0 +1,214 @@
+// The viewer's main window: its components, the states of a report choice
+// read back from the real windows, the modal preview and the end.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "rpprntr.h"
+#include "rpprev.h"
+#include "viewer_windows.h"
+#include "vprincipal.h"
+
+using namespace platform;
+using namespace windowdriver;
+using namespace viewertest;
+
+namespace {
+
+const char* const kStart = "[doble click para seleccionar]";
+const char* const kInvalid = "Archivo no v\xE1lido. Pruebe con otro archivo";
+
+class MainWindow : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    RegisterPreviewClass(&RpPreviewInterfaceCreate<TRpStandardPreviewInterface>);
+    folder = rptest::ScratchFolder("mainwindow");
+    valid = folder + "three.rpf";
+    other = folder + "two.rpf";
+    text = folder + "notes.rpf";
+    rptest::WriteFileBytes(valid, ReportBytes(3));
+    rptest::WriteFileBytes(other, ReportBytes(2, 7));
+    const char notes[] = "Quarterly notes, not a report.\r\n";
+    rptest::WriteFileBytes(text, rptest::Bytes(notes, notes + sizeof notes - 1));
+  }
+  void SetUp() override {
+    form.reset(new TForm1(nullptr));
+    form->Show();
+    Pump();
+  }
+  void TearDown() override {
+    form.reset();
+    Pump();
+  }
+  static std::string folder, valid, other, text;
+  std::unique_ptr<TForm1> form;
+};
+std::string MainWindow::folder, MainWindow::valid, MainWindow::other, MainWindow::text;
+
+} // namespace
+
+TEST_F(MainWindow, ComponentsCaptionsAndStartState) {
+  HWND w = form->Handle();
+  EXPECT_EQ(WindowText(w), "Visualizador de Reportes de KVL/ZQ");
+  RECT client;
+  GetClientRect(w, &client);
+  EXPECT_EQ(client.right, 385);
+  EXPECT_EQ(client.bottom, 210);
+  const LONG style = GetWindowLongA(w, GWL_STYLE);
+  EXPECT_TRUE(style & WS_SYSMENU);
+  EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
+  // Centred on the screen.
+  RECT outer;
+  GetWindowRect(w, &outer);
+  EXPECT_NEAR(outer.left + outer.right, GetSystemMetrics(SM_CXSCREEN), 2);
+  EXPECT_NEAR(outer.top + outer.bottom, GetSystemMetrics(SM_CYSCREEN), 2);
+
+  struct Case {
+    TControl* control;
+    const char* caption;
+    bool enabled, visible;
+  } cases[] = {{form->Label1, "Reporte", true, true},
+               {form->NReporte, kStart, true, true},
+               {form->Preview, "Vista &preliminar", false, true},
+               {form->Imprimir, "&Imprimir", false, true},
+               {form->Guardar, "&Guardar a archivo", false, false},
+               {form->ExportarA, "&Exportar a...", false, false},
+               {form->BitBtn5, "&Salir", true, true}};
+  for (const Case& k : cases) {
+    EXPECT_EQ(WindowText(k.control->Handle()), k.caption);
+    EXPECT_EQ(IsWindowEnabled(k.control->Handle()) != 0, k.enabled) << k.caption;
+    EXPECT_EQ(IsWindowVisible(k.control->Handle()) != 0, k.visible) << k.caption;
+  }
+  EXPECT_FALSE(IsWindowVisible(form->Panel1->Handle()));
+  EXPECT_EQ(form->Image1->Width(), 82);
+  EXPECT_EQ(form->Image1->Height(), 25);
+  EXPECT_FALSE(form->Preview->Glyph().Empty());
+  EXPECT_EQ(form->Reporte, nullptr);
+
+  Capture shot = CaptureWindow(w);
+  EXPECT_TRUE(SaveArtefact(shot, "pagenook_main_window"));
+  EXPECT_EQ(shot.At(200, 100), RGB(192, 192, 192)); // silver form
+}
+
+TEST_F(MainWindow, ReportChoicesAsAStateTable) {
+  struct Step {
+    const char* file; // "" cancels the dialog
+    bool expectLoaded;
+    const char* label; // null: the chosen path
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const std::string v = valid, t = text, missing = folder + "gone.rpf";
+  const std::vector<Case> cases = {
+      {"valid file", {{v.c_str(), true, nullptr}}},
+      {"text file named .rpf", {{t.c_str(), false, kInvalid}}},
+      {"missing file", {{missing.c_str(), false, kInvalid}}},
+      {"valid then invalid", {{v.c_str(), true, nullptr}, {t.c_str(), false, kInvalid}}},
+      {"invalid then valid", {{t.c_str(), false, kInvalid}, {v.c_str(), true, nullptr}}},
+      {"cancel at start", {{"", false, kStart}}},
+      {"valid then cancel", {{v.c_str(), true, nullptr}, {"", true, nullptr}}},
+      {"invalid then cancel", {{t.c_str(), false, kInvalid}, {"", false, kInvalid}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form.reset(new TForm1(nullptr));
+    form->Show();
+    Pump();
+    DialogScript dialogs;
+    std::string lastPath;
+    for (const Step& s : c.steps) {
+      dialogs.answers.push_back(s.file);
+      PostDoubleClick(form->NReporte->Handle());
+      Pump();
+      if (*s.file)
+        lastPath = s.file;
+      const std::string expected = s.label ? s.label : lastPath;
+      EXPECT_EQ(WindowText(form->NReporte->Handle()), expected);
+      EXPECT_EQ(form->NReporte->Caption(), expected);
+      for (TControl* b : {form->Preview, form->Imprimir, form->Guardar, form->ExportarA})
+        EXPECT_EQ(IsWindowEnabled(b->Handle()) != 0, s.expectLoaded) << b->Name;
+      EXPECT_FALSE(IsWindowVisible(form->Guardar->Handle()));
+      EXPECT_FALSE(IsWindowVisible(form->ExportarA->Handle()));
+      if (form->Reporte)
+        EXPECT_EQ(form->Reporte->FileLoaded, s.expectLoaded);
+    }
+    ASSERT_EQ(dialogs.requests.size(), c.steps.size());
+    const FileDialogRequest& r = dialogs.requests[0];
+    EXPECT_FALSE(r.save);
+    EXPECT_EQ(r.filter, "Reportes de KVL|*.rpf");
+    EXPECT_EQ(r.options & (ofPathMustExist | ofFileMustExist | ofEnableSizing),
+              ofPathMustExist | ofFileMustExist | ofEnableSizing);
+  }
+}
+
+TEST_F(MainWindow, PreviewOpensModallyOnTheKeptPrinterAndEndsByEsc) {
+  DialogScript dialogs;
+  dialogs.answers.push_back(valid);
+  PostDoubleClick(form->NReporte->Handle());
+  Pump();
+  ASSERT_TRUE(form->Reporte && form->Reporte->FileLoaded);
+  TRpPrinter* printer = form->Reporte;
+
+  // While the preview is modal, a timer reads it and then presses Esc.
+  static TRpPrinter* watched;
+  static std::string status;
+  static bool mainDisabled;
+  static HWND preview;
+  watched = printer;
+  status.clear();
+  preview = nullptr;
+  static HWND mainWindow;
+  mainWindow = form->Handle();
+  UINT_PTR timer = SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR, DWORD) {
+    auto* client = dynamic_cast<TRpPreview*>(watched->PreviewClient);
+    if (!client || !IsWindowVisible(client->ParentForm()->Handle()))
+      return;
+    auto* window = dynamic_cast<TRpStandardPreview*>(client->ParentForm());
+    if (window && preview == nullptr) {
+      preview = window->Handle();
+      status = window->StatusBar->PanelText(1);
+      mainDisabled = !IsWindowEnabled(mainWindow);
+    }
+    PostKey(client->Handle(), VK_ESCAPE);
+  });
+  PostClick(form->Preview->Handle());
+  for (int i = 0; i < 200 && (preview == nullptr || IsWindow(preview)); ++i)
+    Pump();
+  KillTimer(nullptr, timer);
+  ASSERT_NE(preview, nullptr);
+  EXPECT_FALSE(IsWindow(preview)); // freed on close
+  EXPECT_EQ(status, "Page 1 of 3");
+  EXPECT_TRUE(mainDisabled);
+  EXPECT_EQ(printer->PreviewClient, nullptr);
+  EXPECT_TRUE(IsWindowEnabled(form->Handle()));
+  // The main window keeps its state.
+  EXPECT_EQ(WindowText(form->NReporte->Handle()), valid);
+  EXPECT_TRUE(IsWindowEnabled(form->Preview->Handle()));
+}
+
+TEST_F(MainWindow, SalirEndsTheApplicationLoop) {
+  DialogScript dialogs;
+  dialogs.answers.push_back(valid);
+  PostDoubleClick(form->NReporte->Handle());
+  Pump();
+  ASSERT_TRUE(form->Reporte);
+  // The file is held open while loaded; freeing the window closes it.
+  HANDLE h = CreateFileA(valid.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+  if (h != INVALID_HANDLE_VALUE)
+    CloseHandle(h);
+
+  Application().SetMainForm(form.get());
+  PostClick(form->BitBtn5->Handle());
+  for (int i = 0; i < 100 && !Application().Terminated(); ++i)
+    Pump();
+  EXPECT_TRUE(Application().Terminated());
+  Application().SetMainForm(nullptr);
+  form.reset();
+  h = CreateFileA(valid.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(h, INVALID_HANDLE_VALUE);
+  if (h != INVALID_HANDLE_VALUE)
+    CloseHandle(h);
+}

@@ -1,0 +1,81 @@
+#pragma once
+// Report files and helpers shared by the tests of the viewer's windows.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/application.h"
+#include "platform/dialogs.h"
+#include "rptestutil.h"
+#include "../platform/window_driver.h"
+
+namespace viewertest {
+
+// A report file of `pages` A4 pages (seeds first, first+1, ...), uncompressed.
+inline rptest::Bytes ReportBytes(int pages, int first = 1) {
+  std::vector<rptest::RecordSpec> records;
+  for (int i = 0; i < pages; ++i) {
+    rptest::RecordSpec r;
+    r.number = i + 1;
+    r.payload = rptest::PageBits(first + i);
+    records.push_back(r);
+  }
+  return rptest::BuildReport(128, pages, false, records);
+}
+
+// The fill colour of the box that rptest::DrawPage draws for a seed.
+inline COLORREF PageFill(int seed) { return RGB(seed * 37 % 256, seed * 91 % 256, 200); }
+
+// The file dialogs answer from a queue of names ("" cancels); every request
+// is kept.
+struct DialogScript {
+  std::vector<std::string> answers;
+  std::vector<int> filterIndexes;
+  std::vector<platform::FileDialogRequest> requests;
+  DialogScript() {
+    platform::SetFileDialogChooser([this](platform::FileDialogRequest& request) {
+      requests.push_back(request);
+      if (answers.empty())
+        return false;
+      std::string name = answers.front();
+      answers.erase(answers.begin());
+      int index = 1;
+      if (!filterIndexes.empty()) {
+        index = filterIndexes.front();
+        filterIndexes.erase(filterIndexes.begin());
+      }
+      if (name.empty())
+        return false;
+      request.fileName = name;
+      request.filterIndex = index;
+      return true;
+    });
+  }
+  ~DialogScript() { platform::SetFileDialogChooser(nullptr); }
+};
+
+// What the error box and the message boxes would show.
+struct BoxRecorder {
+  std::vector<std::string> errors;
+  std::vector<std::string> messages;
+  BoxRecorder() {
+    platform::Application().SetErrorBox(
+        [this](const std::string& text, const std::string&) { errors.push_back(text); });
+    platform::SetMessageDialogHook([this](const std::string& text, const std::string&, UINT) {
+      messages.push_back(text);
+      return IDOK;
+    });
+  }
+  ~BoxRecorder() {
+    platform::Application().SetErrorBox(nullptr);
+    platform::SetMessageDialogHook(nullptr);
+  }
+};
+
+// Saves a screenshot as a test artefact in the working folder.
+inline bool SaveArtefact(const windowdriver::Capture& capture, const std::string& name) {
+  return capture.Save(name + ".bmp");
+}
+
+} // namespace viewertest
