@@ -1,0 +1,333 @@
+// Memo files in the four formats: layouts, round trips, damaged files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "test_util.h"
+
+namespace {
+
+struct Format {
+  const char* name;
+  int type;           // CreateDatabase type
+  const char* memo;   // memo file extension
+};
+
+const Format kFormats[] = {{"dBase III", 0, "dbt"}, {"dBase IV", 2, "dbt"}, {"FoxPro", 1, "fpt"},
+                           {"Visual FoxPro", 3, "fpt"}, {"SMT", 4, "smt"}, {"level 7", 7, "dbt"}};
+
+// A table with C(10) and M fields created with its memo file.
+std::string MakeMemoTable(tt::ScratchDir& dir, int type, int blockSize, const char* name = "m.dbf") {
+  FieldEntry e[2] = {};
+  CreateField(&e[0], "NAME", 'C', 10);
+  CreateField(&e[1], "NOTE", 'M', 10);
+  const std::string path = dir.Path(name);
+  EXPECT_EQ(CreateDatabase(path.c_str(), e, 2, type, blockSize, 1), 1);
+  return path;
+}
+
+std::string MemoBytes(TableHandle* h, int f) {
+  int32_t len = -1;
+  void* p = GetMemoBuf(h, f, &len);
+  if (!p) return "<null>";
+  std::string s(static_cast<char*>(p), size_t(len));
+  EXPECT_EQ(static_cast<char*>(p)[len], 0);
+  free(p);
+  return s;
+}
+
+std::string MemoText(TableHandle* h, int f) {
+  char* p = GetMemo(h, f);
+  if (!p) return "<null>";
+  std::string s(p);
+  free(p);
+  return s;
+}
+
+uint32_t BE(const std::string& b, size_t at) {
+  return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 | uint32_t(uint8_t(b[at + 2])) << 8 |
+         uint8_t(b[at + 3]);
+}
+uint32_t LE(const std::string& b, size_t at) {
+  uint32_t v;
+  memcpy(&v, b.data() + at, 4);
+  return v;
+}
+
+}  // namespace
+
+// Texts and bytes written in every format are read back exactly after the
+// table was closed and opened again.
+TEST(Memo, RoundTripInEveryFormat) {
+  std::string longText;
+  for (int i = 0; i < 1500; ++i) longText += char('a' + i % 26);
+  const std::string binary("ab\0cd\xFF\0", 7);
+  for (const Format& fm : kFormats) {
+    SCOPED_TRACE(fm.name);
+    tt::ScratchDir dir;
+    const std::string path = MakeMemoTable(dir, fm.type, fm.type == 0 ? 0 : 64);
+    {
+      tt::Table t(path);
+      ASSERT_NE(t.h, nullptr);
+      TableHandle* h = t.h;
+      ClearRecord(h);
+      SetString(h, 0, "short");
+      ASSERT_EQ(SetMemo(h, 1, "first memo"), 1);
+      ASSERT_EQ(AppendBlank(h, 0), 1);
+      ClearRecord(h);
+      SetString(h, 0, "long");
+      ASSERT_EQ(SetMemo(h, 1, longText.c_str()), 1);
+      ASSERT_EQ(AppendBlank(h, 0), 1);
+      ClearRecord(h);
+      SetString(h, 0, "binary");
+      ASSERT_EQ(SetMemoBuf(h, 1, binary.data(), int32_t(binary.size())), 1);
+      ASSERT_EQ(AppendBlank(h, 0), 1);
+      ASSERT_EQ(AppendBlank(h, 1), 1);  // no memo
+      // Replacing a memo appends a new one.
+      ASSERT_EQ(ReadRecord(h, 0), 1);
+      SetValue(h, 1, "replaced", 0);
+      ASSERT_EQ(WriteRecord(h, 0), 1);
+    }
+    tt::Table t(path);
+    ASSERT_NE(t.h, nullptr);
+    TableHandle* h = t.h;
+    ASSERT_EQ(reccount(h), 4);
+    ASSERT_EQ(ReadRecord(h, 0), 1);
+    EXPECT_EQ(MemoBytes(h, 1), "replaced");
+    ASSERT_EQ(ReadRecord(h, 1), 1);
+    EXPECT_EQ(MemoBytes(h, 1), longText);
+    ASSERT_EQ(ReadRecord(h, 2), 1);
+    EXPECT_EQ(MemoBytes(h, 1), binary);
+    ASSERT_EQ(ReadRecord(h, 3), 1);
+    EXPECT_EQ(MemoBytes(h, 1), fm.type == 4 ? "" : "<null>");
+    if (fm.type != 4) {
+      ASSERT_EQ(ReadRecord(h, 1), 1);
+      EXPECT_EQ(MemoText(h, 1), longText);
+      ASSERT_EQ(ReadRecord(h, 2), 1);
+      EXPECT_EQ(MemoText(h, 1), "ab");
+      EXPECT_EQ(std::string(GetStr(h, 1)), "Full memo ");
+    } else {
+      EXPECT_EQ(MemoText(h, 1), "<null>");  // SMT memos are read as bytes
+    }
+    ASSERT_EQ(ReadRecord(h, 3), 1);
+    EXPECT_EQ(std::string(GetStr(h, 1)), "Empty memo");
+    // Empty text and length 0 write nothing.
+    const std::string before(reinterpret_cast<char*>(h->recordBuffer), 32);
+    EXPECT_EQ(SetMemo(h, 1, ""), 0);
+    EXPECT_EQ(SetMemoBuf(h, 1, "x", 0), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(h->recordBuffer), 32), before);
+    EXPECT_EQ(GetBlockSize(h), fm.type == 0 ? 512 : 64);
+  }
+}
+
+// The byte layouts of new memo files and of appended memos.
+TEST(Memo, FileLayouts) {
+  tt::ScratchDir dir;
+  {
+    const std::string path = MakeMemoTable(dir, 1, 64, "fox.dbf");
+    std::string memo = tt::ReadFileBytes(dir.Path("fox.fpt"));
+    ASSERT_EQ(memo.size(), 512u);
+    EXPECT_EQ(BE(memo, 0), 8u);
+    EXPECT_EQ(uint8_t(memo[6]) << 8 | uint8_t(memo[7]), 64);
+    tt::Table t(path);
+    ASSERT_NE(t.h, nullptr);
+    const std::string text(100, 'q');
+    ASSERT_EQ(SetMemo(t.h, 1, text.c_str()), 1);
+    EXPECT_EQ(GetInt(t.h, 1) == 8 || GetNumeric(t.h, 1) == 8, true);
+    EXPECT_EQ(std::string(GetString(t.h, 1)), "         8");
+    memo = tt::ReadFileBytes(dir.Path("fox.fpt"));
+    EXPECT_EQ(BE(memo, 0), 10u);
+    EXPECT_EQ(BE(memo, 512), 1u);
+    EXPECT_EQ(BE(memo, 516), 100u);
+    EXPECT_EQ(memo.substr(520, 100), text);
+    EXPECT_EQ(GetBlockSize(t.h), 64);
+  }
+  {
+    const std::string path = MakeMemoTable(dir, 2, 512, "d4.dbf");
+    std::string memo = tt::ReadFileBytes(dir.Path("d4.dbt"));
+    EXPECT_EQ(LE(memo, 0), 1u);
+    EXPECT_EQ(memo.substr(18, 4), std::string("\x02\x01\x00\x02", 4));
+    tt::Table t(path);
+    ASSERT_NE(t.h, nullptr);
+    ASSERT_EQ(SetMemo(t.h, 1, std::string(600, 'z').c_str()), 1);
+    memo = tt::ReadFileBytes(dir.Path("d4.dbt"));
+    EXPECT_EQ(memo.substr(512, 4), std::string("\xFF\xFF\x08\x00", 4));
+    EXPECT_EQ(LE(memo, 516), 608u);
+    EXPECT_EQ(LE(memo, 0), 3u);
+  }
+  {
+    const std::string path = MakeMemoTable(dir, 0, 0, "d3.dbf");
+    tt::Table t(path);
+    ASSERT_NE(t.h, nullptr);
+    ASSERT_EQ(SetMemo(t.h, 1, std::string(511, 'a').c_str()), 1);
+    EXPECT_EQ(LE(tt::ReadFileBytes(dir.Path("d3.dbt")), 0), 2u);
+    ASSERT_EQ(SetMemo(t.h, 1, std::string(512, 'b').c_str()), 1);
+    const std::string memo = tt::ReadFileBytes(dir.Path("d3.dbt"));
+    EXPECT_EQ(LE(memo, 0), 4u);
+    EXPECT_EQ(memo.substr(1024, 513), std::string(512, 'b') + "\x1A");
+    EXPECT_EQ(std::string(GetString(t.h, 1)), "         2");
+    // Bytes after a zero byte are kept: the length runs to the end mark.
+    const std::string zero("a\0b", 3);
+    ASSERT_EQ(SetMemoBuf(t.h, 1, zero.data(), 3), 1);
+    EXPECT_EQ(MemoBytes(t.h, 1), zero);
+  }
+  {
+    const std::string path = MakeMemoTable(dir, 4, 32, "s.dbf");
+    std::string memo = tt::ReadFileBytes(dir.Path("s.smt"));
+    ASSERT_EQ(memo.size(), 512u);
+    EXPECT_EQ(LE(memo, 0), 16u);
+    EXPECT_EQ(memo.substr(4, 10), std::string("\x20\x00SIxMemo\0", 10));
+    tt::Table t(path);
+    ASSERT_NE(t.h, nullptr);
+    ASSERT_EQ(SetMemoBuf(t.h, 1, "12345", 5), 1);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(t.h->recordBuffer) + 11, 10),
+              std::string("\0\0\x05\0\0\0\x10\0\0\0", 10));
+    t.h->showMemoBlock = 1;
+    EXPECT_EQ(std::string(GetStr(t.h, 1)), "   16     5");
+    memo = tt::ReadFileBytes(dir.Path("s.smt"));
+    EXPECT_EQ(memo.substr(512), "12345");
+    EXPECT_EQ(LE(memo, 0), 17u);
+  }
+  // dBase III header of 1024 bytes still uses 512-byte blocks.
+  ASSERT_EQ(CreateMemoFile(dir.Path("big.dbf").c_str(), 0, 1024), 1);
+  const std::string big = tt::ReadFileBytes(dir.Path("big.dbt"));
+  EXPECT_EQ(big.size(), 1024u);
+  EXPECT_EQ(LE(big, 0), 1u);
+}
+
+// A dBase III memo without an end mark is cut at 65535 bytes.
+TEST(Memo, DbaseThreeWithoutEndMark) {
+  tt::ScratchDir dir;
+  const std::string path = MakeMemoTable(dir, 0, 0, "n.dbf");
+  std::string memo = tt::ReadFileBytes(dir.Path("n.dbt"));
+  memo += std::string(70000, 'k');
+  tt::WriteFileBytes(dir.Path("n.dbt"), memo);
+  tt::Table t(path);
+  ASSERT_NE(t.h, nullptr);
+  SetNumeric(t.h, 1, 1);
+  EXPECT_EQ(MemoBytes(t.h, 1), std::string(65535, 'k'));
+  SetNumeric(t.h, 1, 500);  // beyond the end: empty text
+  EXPECT_EQ(MemoBytes(t.h, 1), "");
+}
+
+// Damaged memo files: readers answer NULL, writers 0, and nothing on disk
+// changes.
+TEST(Memo, DamagedFilesAreRefused) {
+  struct Case {
+    const char* what;
+    int type;
+    size_t at;             // bytes patched into the memo file
+    std::string patch;
+    std::string reference;  // field bytes (10); empty: as written
+    bool readNull, writeZero;
+  };
+  const std::string ref1 = "         1", refHuge = "4000000000";
+  const Case cases[] = {
+      {"FoxPro block size 0", 1, 6, std::string("\0\0", 2), ref1, true, true},
+      {"FoxPro next free 0", 1, 0, std::string(4, '\0'), ref1, false, true},
+      {"FoxPro huge length", 1, 512, std::string("\0\0\0\1\xFF\xFF\xFF\xF8", 8), "", true, false},
+      {"FoxPro type above 255", 1, 512, std::string("\0\0\1\1\0\0\0\1", 8), "", true, false},
+      {"FoxPro block past the end", 1, 0, "", "      9999", true, false},
+      {"FoxPro block beyond 4 GiB", 1, 0, "", refHuge, true, false},
+      {"FoxPro next free beyond 4 GiB", 1, 0, "\x7F\xFF\xFF\xFF", ref1, false, true},
+      {"dBase IV block size 0", 2, 20, std::string("\0\0", 2), ref1, true, true},
+      {"dBase IV next free inside the header", 2, 0, std::string("\0\0\0\0", 4), ref1, false, true},
+      {"dBase IV total length below 8", 2, 512, std::string("\xFF\xFF\x08\x00\x07\0\0\0", 8), "", true, false},
+      {"dBase IV huge total length", 2, 512, std::string("\xFF\xFF\x08\x00\xFF\xFF\xFF\xFF", 8), "", true, false},
+      {"dBase IV bad block mark", 2, 512, std::string("\xFF\xFE\x08\x00\x10\0\0\0", 8), "", true, false},
+      {"dBase IV short header", 2, 0, "", ref1, true, true},  // file cut below
+      {"dBase III next free 0", 0, 0, std::string(4, '\0'), ref1, false, true},
+      {"dBase III short file", 0, 0, "", ref1, false, true},  // file cut below
+      {"SMT block size 0", 4, 4, std::string("\0\0", 2), "", true, true},
+      {"SMT huge length", 4, 0, "", "", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tt::ScratchDir dir;
+    const std::string path = MakeMemoTable(dir, c.type, 64);
+    tt::Table t(path);
+    ASSERT_NE(t.h, nullptr);
+    TableHandle* h = t.h;
+    ASSERT_EQ(SetMemo(h, 1, "existing memo text"), 1);
+    const std::string memoPath = h->memoPath;
+    std::string memo = tt::ReadFileBytes(memoPath);
+    if (!c.patch.empty()) memo.replace(c.at, c.patch.size(), c.patch);
+    if (std::string(c.what).find("short") != std::string::npos) memo.resize(3);
+    tt::WriteFileBytes(memoPath, memo);
+    if (c.type == 4) {
+      if (std::string(c.what).find("huge") != std::string::npos)
+        memcpy(h->recordBuffer + h->fields[1].offset + 2, "\xFF\xFF\xFF\xFF", 4);
+    } else if (!c.reference.empty()) {
+      memcpy(h->recordBuffer + h->fields[1].offset, c.reference.data(), 10);
+    }
+    const std::string fieldBefore(reinterpret_cast<char*>(h->recordBuffer), 21);
+    if (c.readNull) {
+      EXPECT_EQ(MemoBytes(h, 1), "<null>");
+      EXPECT_EQ(MemoText(h, 1), "<null>");
+    }
+    if (c.writeZero) {
+      EXPECT_EQ(SetMemo(h, 1, "new text"), 0);
+      EXPECT_EQ(SetMemoBuf(h, 1, "new", 3), 0);
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(h->recordBuffer), 21), fieldBefore);
+    }
+    EXPECT_EQ(tt::ReadFileBytes(memoPath), memo);
+  }
+}
+
+// A memo file that cannot be written, or a memo path naming the table,
+// leaves every file as it was.
+TEST(Memo, WritesThatCannotHappen) {
+  tt::ScratchDir dir;
+  const std::string path = MakeMemoTable(dir, 1, 64);
+  {
+    tt::Table t(path);
+    ASSERT_NE(t.h, nullptr);
+    ASSERT_EQ(SetMemo(t.h, 1, "kept"), 1);
+    ASSERT_EQ(AppendBlank(t.h, 0), 1);
+  }
+  const std::string memoPath = dir.Path("m.fpt");
+  const std::string memo = tt::ReadFileBytes(memoPath);
+  // Another program holds the memo file and lets others only read it.
+  HANDLE holder = CreateFileA(memoPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  {
+    tt::Table t(path);
+    ASSERT_NE(t.h, nullptr);
+    ASSERT_EQ(ReadRecord(t.h, 0), 1);
+    EXPECT_EQ(SetMemo(t.h, 1, "never"), 0);
+    EXPECT_EQ(MemoBytes(t.h, 1), "kept");
+  }
+  CloseHandle(holder);
+  EXPECT_EQ(tt::ReadFileBytes(memoPath), memo);
+  DeleteFileA(memoPath.c_str());
+  {
+    tt::Table t(path);
+    ASSERT_NE(t.h, nullptr);
+    ASSERT_EQ(ReadRecord(t.h, 0), 1);
+    EXPECT_EQ(MemoBytes(t.h, 1), "<null>");
+    EXPECT_EQ(SetMemo(t.h, 1, "x"), 0);
+    EXPECT_EQ(GetBlockSize(t.h), 0);
+  }
+  // A dBase III table named *.dbt is its own memo path.
+  const std::string self = dir.Path("self.dbt");
+  tt::WriteFileBytes(self, tt::BuildTable({{"NOTE", 'M', 10, 0}}, {"         1"}, 0x83));
+  const std::string table = tt::ReadFileBytes(self);
+  {
+    tt::Table t(self);
+    ASSERT_NE(t.h, nullptr);
+    ASSERT_EQ(ReadRecord(t.h, 0), 1);
+    EXPECT_EQ(MemoBytes(t.h, 1 - 1), "<null>");
+    EXPECT_EQ(SetMemo(t.h, 0, "overwrite?"), 0);
+    EXPECT_EQ(CreateMemoFile(self.c_str(), 0, 512), 0);
+  }
+  EXPECT_EQ(tt::ReadFileBytes(self), table);
+  // Versions without a memo format.
+  const std::string other = dir.Path("other.dbf");
+  tt::WriteFileBytes(other, tt::BuildTable({{"NOTE", 'M', 10, 0}}, {"         1"}, 0xFB));
+  tt::Table t(other);
+  ASSERT_NE(t.h, nullptr);
+  EXPECT_EQ(MemoBytes(t.h, 0), "<null>");
+  EXPECT_EQ(SetMemo(t.h, 0, "x"), 0);
+  EXPECT_EQ(GetBlockSize(t.h), 0);
+}
