@@ -39,10 +39,10 @@ void TRpPreviewImage::PaintPage(HDC dc) {
   SetDCBrushColor(dc, RGB(255, 255, 255));
   SetDCPenColor(dc, RGB(255, 255, 255));
   Rectangle(dc, 1, 1, w - 3, h - 3);
-  // The page.
+  RestoreDC(dc, saved);
+  // The page, played with the context's default objects.
   RECT all{0, 0, w, h};
   PlayEnhMetaFile(dc, page_->Handle(), &all);
-  RestoreDC(dc, saved);
   const int again = SaveDC(dc);
   SelectObject(dc, GetStockObject(DC_BRUSH));
   SelectObject(dc, GetStockObject(DC_PEN));

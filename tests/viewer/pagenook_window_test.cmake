@@ -1,2 +1,7 @@
 # The viewer's pictures, which the windows load from the program's resources.
 set(TEST_EXTRA_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/../../viewer/pagenook.rc)
+# The shipped program is a GUI program (subsystem 2).
+if(EXISTS ${DIST_DIR}/pagenook.exe OR TARGET pagenook)
+  add_test(NAME pagenook_gui
+    COMMAND sh -c "i686-w64-mingw32-objdump -p '${DIST_DIR}/pagenook.exe' | grep -Eq '^Subsystem[[:space:]]+00000002'")
+endif()

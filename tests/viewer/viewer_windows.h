@@ -12,20 +12,36 @@
 
 namespace viewertest {
 
-// A report file of `pages` A4 pages (seeds first, first+1, ...), uncompressed.
+// A page of A4 size whose upper part is a box of the seed's colour.
+inline rptest::Bytes ColourPage(int seed) {
+  RECT frame = {0, 0, 21000, 29700};
+  HDC dc = CreateEnhMetaFileA(nullptr, nullptr, &frame, "test\0page\0");
+  HBRUSH fill = CreateSolidBrush(RGB(seed * 37 % 256, seed * 91 % 256, 200));
+  RECT box = {100, 100, 500, 400};
+  FillRect(dc, &box, fill);
+  DeleteObject(fill);
+  const std::string text = "Page " + std::to_string(seed);
+  TextOutA(dc, 100, 450, text.c_str(), static_cast<int>(text.size()));
+  HENHMETAFILE page = CloseEnhMetaFile(dc);
+  rptest::Bytes bits = rptest::EmfBits(page);
+  DeleteEnhMetaFile(page);
+  return bits;
+}
+
+// The colour of a page's box.
+inline COLORREF PageFill(int seed) { return RGB(seed * 37 % 256, seed * 91 % 256, 200); }
+
+// A report file of `pages` colour pages (seeds first, first+1, ...), uncompressed.
 inline rptest::Bytes ReportBytes(int pages, int first = 1) {
   std::vector<rptest::RecordSpec> records;
   for (int i = 0; i < pages; ++i) {
     rptest::RecordSpec r;
     r.number = i + 1;
-    r.payload = rptest::PageBits(first + i);
+    r.payload = ColourPage(first + i);
     records.push_back(r);
   }
   return rptest::BuildReport(128, pages, false, records);
 }
-
-// The fill colour of the box that rptest::DrawPage draws for a seed.
-inline COLORREF PageFill(int seed) { return RGB(seed * 37 % 256, seed * 91 % 256, 200); }
 
 // The file dialogs answer from a queue of names ("" cancels); every request
 // is kept.

@@ -1,0 +1,2 @@
+# The viewer's pictures, which the windows load from the program's resources.
+set(TEST_EXTRA_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/../../viewer/pagenook.rc)
