@@ -1,0 +1,9 @@
+# The viewer's pictures; and the PDFs that printing from the main window and
+# from the preview window become, checked with poppler by a shell script.
+set(TEST_EXTRA_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/../../viewer/pagenook.rc)
+foreach(from main preview)
+  add_test(NAME PagenookSpool.Pdf_${from}
+    COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/pagenook_spool.sh ${from} ${WINE_RUN}
+            $<TARGET_FILE:viewer_pagenook_print_test>)
+  set_tests_properties(PagenookSpool.Pdf_${from} PROPERTIES TIMEOUT 240)
+endforeach()
