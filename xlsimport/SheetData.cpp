@@ -275,14 +275,14 @@ void TSheet::CellAsText(int column, int row, std::string& text) {
     return;
   }
   switch (type) {
-  case ctFloat: text = platform::FloatToStr(static_cast<TFloatCell*>(cell)->Value); break;
+  case ctFloat: text = NumberText(static_cast<TFloatCell*>(cell)->Value); break;
   case ctString:
     if (Sheets())
       Sheets()->SST().GetSSTString(static_cast<TStringCell*>(cell)->SSTIndex, text);
     break;
   case ctBoolean: text = boolText(static_cast<TBooleanCell*>(cell)->Value); break;
   case ctError: text = errorText(static_cast<TErrorCell*>(cell)->ErrorIndex); break;
-  case ctNumberFormula: text = platform::FloatToStr(static_cast<TNumberFormulaCell*>(cell)->Result); break;
+  case ctNumberFormula: text = NumberText(static_cast<TNumberFormulaCell*>(cell)->Result); break;
   case ctStringFormula: text = static_cast<TStringFormulaCell*>(cell)->Result; break;
   case ctBooleanFormula: text = boolText(static_cast<TBooleanFormulaCell*>(cell)->Result); break;
   case ctErrorFormula: text = errorText(static_cast<TErrorFormulaCell*>(cell)->Result); break;

@@ -1,5 +1,8 @@
 #include "XLSStream.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "XLSResourceStrings.h"
 #include "platform/exceptions.h"
 #include "platform/lists.h"
@@ -65,6 +68,8 @@ const TExtraObjects::Entry& TExtraObjects::Get(int index) const {
 TXLSStream::~TXLSStream() { Close(); }
 
 void TXLSStream::Close() {
+  DropAhead();
+  aheadStart_ = 0;
   file_.reset();
   if (stream_) {
     stream_->Release();
@@ -163,7 +168,17 @@ TExcelVersion TXLSStream::OpenPlainFile(const std::string& fileName) {
   return version;
 }
 
-int32_t TXLSStream::Read(void* buffer, int32_t count) {
+namespace {
+constexpr int32_t kAheadSize = 65536;
+} // namespace
+
+void TXLSStream::DropAhead() {
+  aheadStart_ += static_cast<int64_t>(aheadUsed_);
+  ahead_.clear();
+  aheadUsed_ = 0;
+}
+
+int32_t TXLSStream::RawRead(void* buffer, int32_t count) {
   if (count <= 0)
     return 0;
   if (stream_) {
@@ -178,6 +193,31 @@ int32_t TXLSStream::Read(void* buffer, int32_t count) {
   return 0;
 }
 
+int32_t TXLSStream::Read(void* buffer, int32_t count) {
+  if (count <= 0 || !IsOpen())
+    return 0;
+  auto* out = static_cast<uint8_t*>(buffer);
+  int32_t done = 0;
+  while (done < count) {
+    size_t left = ahead_.size() - aheadUsed_;
+    if (left == 0) {
+      aheadStart_ += static_cast<int64_t>(ahead_.size());
+      ahead_.resize(kAheadSize);
+      aheadUsed_ = 0;
+      int32_t n = RawRead(ahead_.data(), kAheadSize);
+      ahead_.resize(static_cast<size_t>(n));
+      if (n == 0)
+        break;
+      left = static_cast<size_t>(n);
+    }
+    size_t take = std::min(left, static_cast<size_t>(count - done));
+    memcpy(out + done, ahead_.data() + aheadUsed_, take);
+    aheadUsed_ += take;
+    done += static_cast<int32_t>(take);
+  }
+  return done;
+}
+
 int32_t TXLSStream::ReadRecordHeader(TBIFFHeader& header) {
   uint8_t bytes[4] = {};
   int32_t n = Read(bytes, 4);
@@ -186,7 +226,7 @@ int32_t TXLSStream::ReadRecordHeader(TBIFFHeader& header) {
   return n;
 }
 
-int32_t TXLSStream::Seek(int32_t offset, uint16_t origin) {
+int32_t TXLSStream::RawSeek(int64_t offset, uint16_t origin) {
   if (stream_) {
     LARGE_INTEGER move;
     move.QuadPart = offset;
@@ -195,8 +235,30 @@ int32_t TXLSStream::Seek(int32_t offset, uint16_t origin) {
     return static_cast<int32_t>(position.LowPart);
   }
   if (file_)
-    return file_->Seek(offset, origin);
+    return file_->Seek(static_cast<int>(offset), origin);
   return 0;
+}
+
+int32_t TXLSStream::Seek(int32_t offset, uint16_t origin) {
+  const int64_t current = aheadStart_ + static_cast<int64_t>(aheadUsed_);
+  if (origin == 0 || origin == 1) {
+    const int64_t target = origin == 0 ? offset : current + offset;
+    // Inside the bytes read ahead: no call on the source.
+    if (target >= aheadStart_ && target <= aheadStart_ + static_cast<int64_t>(ahead_.size())) {
+      aheadUsed_ = static_cast<size_t>(target - aheadStart_);
+      return static_cast<int32_t>(target);
+    }
+    ahead_.clear();
+    aheadUsed_ = 0;
+    const int32_t pos = RawSeek(target, 0);
+    aheadStart_ = static_cast<uint32_t>(pos);
+    return pos;
+  }
+  ahead_.clear();
+  aheadUsed_ = 0;
+  const int32_t pos = RawSeek(offset, origin);
+  aheadStart_ = static_cast<uint32_t>(pos);
+  return pos;
 }
 
 } // namespace xls

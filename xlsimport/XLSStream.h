@@ -1,6 +1,7 @@
 #pragma once
 // Byte source of the workbook reader: the "Workbook" (BIFF8) or "Book"
-// (BIFF5) stream of a compound file, or a plain BIFF2 to BIFF4 record file.
+// (BIFF5) stream of a compound file, or a plain BIFF2 to BIFF4 record file,
+// read in blocks of 64 KB so that the many small record reads stay cheap.
 // Sub-storages of a compound file are copied into memory and kept in the
 // workbook's TExtraObjects, so that they outlive the file.
 #include <windows.h>
@@ -75,6 +76,10 @@ public:
   void Close();
 
 private:
+  // Reads from the record stream or the plain file, past the read-ahead.
+  int32_t RawRead(void* buffer, int32_t count);
+  int32_t RawSeek(int64_t offset, uint16_t origin);
+  void DropAhead();
   TExcelVersion OpenCompoundFile(const std::wstring& name);
   TExcelVersion OpenPlainFile(const std::string& fileName);
   void CopySubStorage(const wchar_t* name);
@@ -84,6 +89,11 @@ private:
   std::unique_ptr<platform::TFileStream> file_; // the plain file, exclusive
   int32_t size_ = 0;
   TExtraObjects* extra_ = nullptr;
+  // Read-ahead: bytes of the source from position aheadStart_ on, of which
+  // aheadUsed_ have been handed out.
+  std::vector<uint8_t> ahead_;
+  size_t aheadUsed_ = 0;
+  int64_t aheadStart_ = 0;
 };
 
 // Raises EOleSysError "OLE error %.8x" for a failed HRESULT.

@@ -1,5 +1,7 @@
 #include "XLSUtils.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "platform/lists.h"
@@ -36,6 +38,84 @@ void ReadBiffString(TExcelVersion version, const uint8_t* p, int count, size_t a
   } else {
     text.assign(reinterpret_cast<const char*>(p), n < available ? n : available);
   }
+}
+
+std::string NumberText(double value) {
+  if (value > -1e15 && value < 1e15 && value != 0 && value == static_cast<double>(static_cast<int64_t>(value))) {
+    // Whole numbers below 10^15 are their digits.
+    char digits[24];
+    const int64_t v = static_cast<int64_t>(value);
+    uint64_t u = v < 0 ? static_cast<uint64_t>(-v) : static_cast<uint64_t>(v);
+    char* p = digits + sizeof digits;
+    do {
+      *--p = static_cast<char>('0' + u % 10);
+      u /= 10;
+    } while (u);
+    if (v < 0)
+      *--p = '-';
+    return std::string(p, digits + sizeof digits);
+  }
+  if (!std::isfinite(value) || value == 0)
+    return platform::FloatToStr(value);
+  // 41 significant digits, rounded half away from zero to 15.
+  char buffer[80];
+  auto r = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 40);
+  if (r.ec != std::errc())
+    return platform::FloatToStr(value);
+  char digits[48];
+  int n = 0;
+  const char* p = buffer;
+  for (; p < r.ptr && *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9')
+      digits[n++] = *p;
+  int exponent = 0;
+  std::from_chars(p + 1 + (p[1] == '+'), r.ptr, exponent);
+  const bool roundUp = n > 15 && digits[15] >= '5';
+  n = std::min(n, 15);
+  if (roundUp) {
+    int i = 14;
+    while (i >= 0 && digits[i] == '9')
+      digits[i--] = '0';
+    if (i < 0) {
+      digits[0] = '1';
+      for (int k = 1; k < 15; ++k)
+        digits[k] = '0';
+      ++exponent;
+    } else {
+      ++digits[i];
+    }
+  }
+  while (n > 1 && digits[n - 1] == '0')
+    --n;
+  const char sep = platform::DecimalSeparator();
+  std::string out = value < 0 ? "-" : "";
+  if (exponent >= 15 || exponent < -4) {
+    out += digits[0];
+    if (n > 1) {
+      out += sep;
+      out.append(digits + 1, static_cast<size_t>(n - 1));
+    }
+    out += 'E';
+    if (exponent < 0)
+      out += '-';
+    out += std::to_string(exponent < 0 ? -exponent : exponent);
+  } else if (exponent < 0) {
+    out += '0';
+    out += sep;
+    out.append(static_cast<size_t>(-exponent - 1), '0');
+    out.append(digits, static_cast<size_t>(n));
+  } else {
+    const int whole = exponent + 1;
+    if (n <= whole) {
+      out.append(digits, static_cast<size_t>(n));
+      out.append(static_cast<size_t>(whole - n), '0');
+    } else {
+      out.append(digits, static_cast<size_t>(whole));
+      out += sep;
+      out.append(digits + whole, static_cast<size_t>(n - whole));
+    }
+  }
+  return out;
 }
 
 uint32_t StringHash16(const uint8_t* bytes, size_t count) {

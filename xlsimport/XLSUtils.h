@@ -21,6 +21,10 @@ void ReadBiffString(TExcelVersion version, const uint8_t* p, int count, std::str
 void ReadBiffString(TExcelVersion version, const uint8_t* p, int count, size_t available,
                     std::string& text);
 
+// The general float format with 15 significant digits of the class layer
+// (platform::FloatToStr), the same text made without its slow digit expansion.
+std::string NumberText(double value);
+
 uint32_t StringHash16(const uint8_t* bytes, size_t count);
 
 // row * 256 + (column and 255).

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cmath>
 #include <functional>
+#include <random>
 #include <tuple>
 
 #include "SharedFormula.h"
@@ -532,5 +534,33 @@ TEST(XlsReader, PeerFixturesCellByCell) {
       }
       EXPECT_EQ(found, static_cast<int>(sheets[s].cells.size())) << names[n];
     }
+  }
+}
+
+// The field text of numbers is the class layer's general float format.
+TEST(XlsCellText, NumberTextIsTheGeneralFloatFormat) {
+  std::mt19937_64 rng(7);
+  std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.1, 2.5, 1e15, 1e15 - 1, -1e15 + 1, 999999999999999.5,
+                                123456789012345678.0, 1e20, 1.5e-5, 0.0001, 0.00001, 1.0 / 3, 2.0 / 3, 0.30000000000000004,
+                                9.9999999999999995e14, 99999999999999.95, 1e-300, 1.7976931348623157e308,
+                                4.9406564584124654e-324, 44927.5, -1234567.125, 1000000000000005.0, 0.5, 0.05};
+  for (int i = 0; i < 20000; ++i) {
+    uint64_t bits = rng();
+    double d;
+    memcpy(&d, &bits, 8);
+    if (std::isfinite(d))
+      values.push_back(d);
+    values.push_back(static_cast<double>(static_cast<int64_t>(rng() % 2000000001) - 1000000000) /
+                     std::pow(10.0, static_cast<double>(rng() % 20)));
+    values.push_back(static_cast<double>(rng() % 100000000000000000ull) * (rng() % 2 ? 1 : -1));
+  }
+  for (char sep : {'.', ','}) {
+    const char old = platform::DecimalSeparator();
+    platform::SetDecimalSeparator(sep);
+    int mismatches = 0;
+    for (double v : values)
+      if (NumberText(v) != platform::FloatToStr(v) && ++mismatches < 10)
+        ADD_FAILURE() << v << ": " << NumberText(v) << " vs " << platform::FloatToStr(v);
+    platform::SetDecimalSeparator(old);
   }
 }
