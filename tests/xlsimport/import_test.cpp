@@ -269,3 +269,34 @@ TEST(XlsImport, CallsOutOfOrderAndASecondOpen) {
 
   EXPECT_EQ(p.CloseFile(), 0);
 }
+
+// BIFF3 and BIFF4 worksheet files (made by the record builder) through the exports.
+TEST(XlsImport, Biff3AndBiff4Files) {
+  Plugin& p = Dll();
+  ASSERT_TRUE(p.Ok());
+  for (uint16_t bof : {uint16_t(0x0209), uint16_t(0x0409)}) {
+    const uint16_t formula = bof == 0x0209 ? 0x0206 : 0x0406;
+    Records r;
+    r.add(0x0200, Body().u16(0).u16(3).u16(0).u16(3));
+    r.add(0x0204, Cell(0, 0).u16(4).str("caf\xE9"));
+    r.add(0x027E, Cell(0, 1).u32(0x3FF00001u));
+    r.add(0x0205, Cell(1, 0).u8(1).u8(0));
+    r.add(0x0203, Cell(1, 1).f64(-2.75));
+    r.add(formula, Cell(2, 0).f64(12).u16(0).u16(1).u8(0x1E));
+    r.add(formula, Cell(2, 1).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0xFF).u8(0xFF).u16(0).u16(1).u8(0x1E));
+    r.add(0x0207, Body().u16(2).str("ok"));
+    r.add(formula, Cell(2, 2).u8(2).u8(0).u8(0x07).u8(0).u8(0).u8(0).u8(0xFF).u8(0xFF).u16(0).u16(1).u8(0x1E));
+    std::string path = WritePlain(bof, r);
+    ASSERT_EQ(OpenSheet(path, 1, 0), 0);
+    std::vector<std::string> rows;
+    double v = 0;
+    while (p.ReadRecord() == 0) {
+      std::string row = p.Field(0, 1, &v) + "|" + p.Field(1, 1, &v) + "|" + p.Field(2, 0, &v);
+      rows.push_back(row);
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"caf\xE9|0.01|", "TRUE|-2.75|", "12|ok|#DIV/0!"})) << bof;
+    EXPECT_EQ(p.Field(1, 0, &v), "ok");
+    EXPECT_EQ(p.CloseFile(), 0);
+    DeleteFileA(path.c_str());
+  }
+}

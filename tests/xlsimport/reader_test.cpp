@@ -391,39 +391,53 @@ TEST(XlsReader, FormulaResultKindsKeepTheirCellTypes) {
 
 TEST(XlsReader, SharedFormulasApplyPerCellAndPerSheet) {
   // B1:B3 share B = A + 1 (relative column -1); C1 is covered by two ranges.
-  const Bytes shared = {0x2C, 0x00, 0x00, 0xFF, 0xC0, 0x1E, 0x01, 0x00, 0x03};
-  const Bytes other = {0x1E, 0x09, 0x00};
-  auto shrfmla = [](unsigned r1, unsigned r2, unsigned c1, unsigned c2, const Bytes& t) {
-    Body b;
-    b.u16(r1).u16(r2).u8(c1).u8(c2).u16(0).u16(static_cast<unsigned>(t.size()));
-    b.b.insert(b.b.end(), t.begin(), t.end());
-    return b;
+  struct Layout {
+    bool biff8;
+    Bytes shared, first, third, twice;
+  } layouts[] = {
+      {true, {0x2C, 0x00, 0x00, 0xFF, 0xC0, 0x1E, 0x01, 0x00, 0x03},
+       {0x24, 0x00, 0x00, 0x00, 0xC0, 0x1E, 0x01, 0x00, 0x03},
+       {0x24, 0x02, 0x00, 0x00, 0xC0, 0x1E, 0x01, 0x00, 0x03},
+       {0x24, 0x00, 0x00, 0x01, 0xC0, 0x1E, 0x01, 0x00, 0x03}},
+      {false, {0x2C, 0x00, 0xC0, 0xFF, 0x1E, 0x01, 0x00, 0x03},
+       {0x24, 0x00, 0xC0, 0x00, 0x1E, 0x01, 0x00, 0x03},
+       {0x24, 0x02, 0xC0, 0x00, 0x1E, 0x01, 0x00, 0x03},
+       {0x24, 0x00, 0xC0, 0x01, 0x1E, 0x01, 0x00, 0x03}},
   };
-  const Bytes exp = {0x01, 0x00, 0x00, 0x01, 0x00};
-  Records a;
-  a.add(0x0006, Formula(0, 1, NumberResult(2), 0x0008, exp));
-  a.add(0x04BC, shrfmla(0, 2, 1, 2, shared));
-  a.add(0x04BC, shrfmla(0, 0, 2, 2, other));
-  a.add(0x0006, Formula(1, 1, TaggedResult(0), 0x0008, exp));
-  a.add(0x0207, Body().u16(2).u8(0).str("t2"));
-  a.add(0x0006, Formula(2, 1, NumberResult(4), 0x0008, exp));
-  a.add(0x0006, Formula(0, 2, NumberResult(5), 0x0008, exp));
-  Records b; // the same pointer on the next sheet finds no shared formula
-  b.add(0x0006, Formula(1, 1, NumberResult(6), 0x0008, exp));
-  std::string path = WriteBook(true, {{"A", a}, {"B", b}});
-  TXLSWorkbook book;
-  book.Filename = path;
-  book.Read();
-  CheckCells(book, {{0, 1, 0, "2"}, {0, 1, 1, "t2"}, {0, 1, 2, "4"}, {0, 2, 0, "5"}, {1, 1, 1, "6"}}, "shared");
-  auto tokens = [&](int sheet, int col, int row) {
-    auto* f = static_cast<TFormulaCell*>(CellAt(book, sheet, col, row));
-    return f ? Bytes(f->Tokens(), f->Tokens() + f->TokenLength()) : Bytes{};
-  };
-  EXPECT_EQ(tokens(0, 1, 0), (Bytes{0x24, 0x00, 0x00, 0x00, 0xC0, 0x1E, 0x01, 0x00, 0x03}));
-  EXPECT_EQ(tokens(0, 1, 2), (Bytes{0x24, 0x02, 0x00, 0x00, 0xC0, 0x1E, 0x01, 0x00, 0x03}));
-  EXPECT_EQ(tokens(0, 2, 0), (Bytes{0x24, 0x00, 0x00, 0x01, 0xC0, 0x1E, 0x01, 0x00, 0x03})); // first range stored wins
-  EXPECT_EQ(tokens(1, 1, 1), exp);
-  DeleteFileA(path.c_str());
+  for (const Layout& l : layouts) {
+    const Bytes other = {0x1E, 0x09, 0x00};
+    auto shrfmla = [](unsigned r1, unsigned r2, unsigned c1, unsigned c2, const Bytes& t) {
+      Body b;
+      b.u16(r1).u16(r2).u8(c1).u8(c2).u16(0).u16(static_cast<unsigned>(t.size()));
+      b.b.insert(b.b.end(), t.begin(), t.end());
+      return b;
+    };
+    const Bytes exp = {0x01, 0x00, 0x00, 0x01, 0x00};
+    Records a;
+    a.add(0x0006, Formula(0, 1, NumberResult(2), 0x0008, exp));
+    a.add(0x04BC, shrfmla(0, 2, 1, 2, l.shared));
+    a.add(0x04BC, shrfmla(0, 0, 2, 2, other));
+    a.add(0x0006, Formula(1, 1, TaggedResult(0), 0x0008, exp));
+    a.add(0x0207, l.biff8 ? Body().u16(2).u8(0).str("t2") : Body().u16(2).str("t2"));
+    a.add(0x0006, Formula(2, 1, NumberResult(4), 0x0008, exp));
+    a.add(0x0006, Formula(0, 2, NumberResult(5), 0x0008, exp));
+    Records b; // the same pointer on the next sheet finds no shared formula
+    b.add(0x0006, Formula(1, 1, NumberResult(6), 0x0008, exp));
+    std::string path = WriteBook(l.biff8, {{"A", a}, {"B", b}});
+    TXLSWorkbook book;
+    book.Filename = path;
+    book.Read();
+    CheckCells(book, {{0, 1, 0, "2"}, {0, 1, 1, "t2"}, {0, 1, 2, "4"}, {0, 2, 0, "5"}, {1, 1, 1, "6"}}, "shared");
+    auto tokens = [&](int sheet, int col, int row) {
+      auto* f = static_cast<TFormulaCell*>(CellAt(book, sheet, col, row));
+      return f ? Bytes(f->Tokens(), f->Tokens() + f->TokenLength()) : Bytes{};
+    };
+    EXPECT_EQ(tokens(0, 1, 0), l.first) << l.biff8;
+    EXPECT_EQ(tokens(0, 1, 2), l.third) << l.biff8;
+    EXPECT_EQ(tokens(0, 2, 0), l.twice) << l.biff8; // the range stored first wins
+    EXPECT_EQ(tokens(1, 1, 1), exp);
+    DeleteFileA(path.c_str());
+  }
 }
 
 TEST(XlsReader, ChartSubstreamsAndTheirNames) {
