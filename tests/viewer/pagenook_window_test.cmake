@@ -5,3 +5,7 @@ if(EXISTS ${DIST_DIR}/pagenook.exe OR TARGET pagenook)
   add_test(NAME pagenook_gui
     COMMAND sh -c "i686-w64-mingw32-objdump -p '${DIST_DIR}/pagenook.exe' | grep -Eq '^Subsystem[[:space:]]+00000002'")
 endif()
+# The program test starts the test build's pagenook.exe beside this program.
+if(TARGET pagenook)
+  cmake_language(DEFER CALL add_dependencies viewer_pagenook_window_test pagenook)
+endif()

@@ -212,3 +212,75 @@ TEST_F(MainWindow, SalirEndsTheApplicationLoop) {
   if (h != INVALID_HANDLE_VALUE)
     CloseHandle(h);
 }
+
+namespace {
+
+BOOL CALLBACK FindSalir(HWND window, LPARAM data) {
+  if (WindowText(window) == "&Salir") {
+    *reinterpret_cast<HWND*>(data) = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+struct TopWindow {
+  DWORD process;
+  HWND found;
+};
+
+BOOL CALLBACK FindMain(HWND window, LPARAM data) {
+  auto* t = reinterpret_cast<TopWindow*>(data);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (pid == t->process && IsWindowVisible(window) && WindowText(window) == "Visualizador de Reportes de KVL/ZQ") {
+    t->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+} // namespace
+
+// The program of the test build (built beside this test program): its main
+// window comes up, and "&Salir" ends it with exit code 0.
+TEST(Program, StartsWithTheMainWindowAndSalirEndsIt) {
+  char self[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  std::string exe = self;
+  exe = exe.substr(0, exe.find_last_of('\\')) + "\\..\\..\\viewer\\pagenook.exe";
+  ASSERT_TRUE(rptest::FileExists(exe)) << exe;
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  std::string command = "\"" + exe + "\"";
+  ASSERT_TRUE(CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  TopWindow top{pi.dwProcessId, nullptr};
+  for (int i = 0; i < 200 && !top.found; ++i) {
+    EnumWindows(FindMain, reinterpret_cast<LPARAM>(&top));
+    if (!top.found)
+      Sleep(50);
+  }
+  HWND salir = nullptr;
+  if (top.found)
+    EnumChildWindows(top.found, FindSalir, reinterpret_cast<LPARAM>(&salir));
+  EXPECT_NE(top.found, nullptr);
+  ASSERT_NE(salir, nullptr);
+  RECT client;
+  GetClientRect(top.found, &client);
+  EXPECT_EQ(client.right, 385);
+  EXPECT_EQ(client.bottom, 210);
+  DWORD wait = WAIT_TIMEOUT;
+  for (int i = 0; i < 50 && wait == WAIT_TIMEOUT; ++i) {
+    PostClick(salir);
+    wait = WaitForSingleObject(pi.hProcess, 200);
+  }
+  DWORD code = 99;
+  if (wait != WAIT_OBJECT_0)
+    TerminateProcess(pi.hProcess, 98);
+  WaitForSingleObject(pi.hProcess, 5000);
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  EXPECT_EQ(wait, WAIT_OBJECT_0);
+  EXPECT_EQ(code, 0u);
+}

@@ -328,6 +328,8 @@ TEST_F(Preview, StandardWindowZoomPagesSaveLoadAndClose) {
                {window->LoadReport, "Load Report"}};
   for (const HintCase& k : hints)
     EXPECT_EQ(k.button->Hint, k.hint);
+  EXPECT_EQ(window->Images->Count(), 11);
+  EXPECT_TRUE(SaveArtefact(CaptureWindow(window->Handle()), "preview_window"));
 
   auto click = [&](TToolButton* b) {
     RECT br = window->ToolBar1->ButtonRect(b);
