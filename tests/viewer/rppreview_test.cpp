@@ -265,6 +265,17 @@ TEST_F(Preview, PagesMessagesAndAttaching) {
 
 namespace {
 
+// An export filter that only counts its live instances.
+class CsvFilter : public TRpExportFilter {
+public:
+  explicit CsvFilter(const std::string& fileName) : TRpExportFilter(fileName) { ++alive; }
+  ~CsvFilter() override { --alive; }
+  std::string GetFilterName() override { return "Comma separated"; }
+  std::string GetExtension() override { return "CSV"; }
+  static int alive;
+};
+int CsvFilter::alive = 0;
+
 // Pixel checks of the page image where this code draws: the frame, the
 // shadow, white paper, and the page's fill box where the page puts it.
 void CheckPaint(TRpPreview* p, int seed, const std::string& shot) {
@@ -421,6 +432,28 @@ TEST_F(Preview, StandardWindowZoomPagesSaveLoadAndClose) {
     EXPECT_EQ(rptest::ReadFileBytes(other), original);
     EXPECT_FALSE(rptest::FileExists(none));
     EXPECT_TRUE(boxes.errors.empty());
+  }
+
+  // With one export filter registered, file type 2 exports through it and
+  // a type past the registered ones saves the report file.
+  {
+    RpExportFilterLibrary.AddFilter(&RpExportFilterCreate<CsvFilter>);
+    std::vector<std::string> exported;
+    printer.OnExportToFilter = [&](TRpExportFilter* filter) { exported.push_back(filter->FileName()); };
+    DialogScript dialogs;
+    const std::string csv = folder + "pages.csv", past = folder + "past.rpf";
+    dialogs.answers = {csv, past};
+    dialogs.filterIndexes = {2, 3};
+    click(window->SaveReport);
+    click(window->SaveReport);
+    RpExportFilterLibrary.RemoveFilter(&RpExportFilterCreate<CsvFilter>);
+    printer.OnExportToFilter = nullptr;
+    ASSERT_EQ(dialogs.requests.size(), 2u);
+    EXPECT_EQ(ParseFilter(dialogs.requests[0].filter).size(), 2u);
+    EXPECT_EQ(exported, std::vector<std::string>{csv});
+    EXPECT_EQ(CsvFilter::alive, 0);
+    EXPECT_FALSE(rptest::FileExists(csv));
+    EXPECT_EQ(rptest::ReadFileBytes(past), rptest::ReadFileBytes(three));
   }
 
   // Load: a missing file, another report, a file that is no report, and the
