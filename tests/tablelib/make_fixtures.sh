@@ -12,3 +12,6 @@ perl gen_xbase.pl fixtures
 /usr/bin/python3 gen_pydbf.py fixtures
 /usr/bin/python3 gen_handmade.py fixtures
 /usr/bin/python3 expected.py fixtures
+perl gen_memos.pl fixtures
+/usr/bin/python3 gen_memos.py fixtures
+/usr/bin/python3 memos.py fixtures
