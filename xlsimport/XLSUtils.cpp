@@ -57,9 +57,23 @@ std::string NumberText(double value) {
   }
   if (!std::isfinite(value) || value == 0)
     return platform::FloatToStr(value);
-  // 41 significant digits, rounded half away from zero to 15.
+  // The shortest digits that give a normal number back: when there are 15
+  // or fewer, the number lies closer to them than half a unit of the 15th
+  // digit, so they are its 15-digit rounding. Otherwise 41 significant
+  // digits, rounded half away from zero to 15.
   char buffer[80];
-  auto r = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 40);
+  std::to_chars_result r{buffer, std::errc::value_too_large};
+  if (std::isnormal(value))
+    r = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific);
+  if (r.ec != std::errc())
+    r = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 40);
+  else {
+    int count = 0;
+    for (const char* q = buffer; q < r.ptr && *q != 'e'; ++q)
+      count += *q >= '0' && *q <= '9';
+    if (count > 15)
+      r = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 40);
+  }
   if (r.ec != std::errc())
     return platform::FloatToStr(value);
   char digits[48];

@@ -1,5 +1,7 @@
 #include "main.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -24,6 +26,39 @@ TXLSWorkbook* ImportWorkbook() { return g_workbook.get(); }
 
 // The field text as a number; 0.0 when it is none.
 double FieldTextToNumber(const std::string& text) {
+  // Numbers as the cells give them ([-]digits[,digits][E[-]digits]) are read
+  // directly; any other text goes through the class layer's conversion.
+  const char sep = platform::DecimalSeparator();
+  const size_t n = text.size();
+  char c[64];
+  if (n > 0 && n < sizeof c) {
+    size_t i = 0;
+    auto digits = [&] {
+      size_t start = i;
+      while (i < n && text[i] >= '0' && text[i] <= '9')
+        c[i] = text[i], ++i;
+      return i > start;
+    };
+    if (text[0] == '-')
+      c[i++] = '-';
+    bool ok = digits();
+    if (ok && i < n && text[i] == sep) {
+      c[i++] = '.';
+      ok = digits();
+    }
+    if (ok && i < n && text[i] == 'E') {
+      c[i++] = 'e';
+      if (i < n && text[i] == '-')
+        c[i++] = '-';
+      ok = digits();
+    }
+    double value = 0.0;
+    if (ok && i == n) {
+      auto r = std::from_chars(c, c + n, value);
+      if (r.ec == std::errc() && r.ptr == c + n && std::isfinite(value))
+        return value;
+    }
+  }
   double value = 0.0;
   if (!platform::TryStrToFloat(text, value))
     return 0.0;

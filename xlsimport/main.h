@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 extern "C" {
 char* __stdcall ImpGetField(int32_t column, void* name, double* value, int32_t keepAnsi);
@@ -16,4 +17,7 @@ namespace xls {
 class TXLSWorkbook;
 // The open workbook, or null (for tests).
 TXLSWorkbook* ImportWorkbook();
+// The number of a field text: the class layer's text-to-number, 0.0 when the
+// text is none.
+double FieldTextToNumber(const std::string& text);
 } // namespace xls

@@ -13,6 +13,7 @@
 #include "XLSReader.h"
 #include "XLSWorkbook.h"
 #include "ask.h"
+#include "main.h"
 #include "book_builder.h"
 #include "expected.h"
 #include "platform/exceptions.h"
@@ -557,7 +558,7 @@ TEST(XlsCellText, NumberTextIsTheGeneralFloatFormat) {
   std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.1, 2.5, 1e15, 1e15 - 1, -1e15 + 1, 999999999999999.5,
                                 123456789012345678.0, 1e20, 1.5e-5, 0.0001, 0.00001, 1.0 / 3, 2.0 / 3, 0.30000000000000004,
                                 9.9999999999999995e14, 99999999999999.95, 1e-300, 1.7976931348623157e308,
-                                4.9406564584124654e-324, 44927.5, -1234567.125, 1000000000000005.0, 0.5, 0.05};
+                                4.9406564584124654e-324, 1e-310, 2.2250738585072014e-308, 2.225073858507201e-308, 44927.5, -1234567.125, 1000000000000005.0, 0.5, 0.05};
   for (int i = 0; i < 20000; ++i) {
     uint64_t bits = rng();
     double d;
@@ -575,6 +576,37 @@ TEST(XlsCellText, NumberTextIsTheGeneralFloatFormat) {
     for (double v : values)
       if (NumberText(v) != platform::FloatToStr(v) && ++mismatches < 10)
         ADD_FAILURE() << v << ": " << NumberText(v) << " vs " << platform::FloatToStr(v);
+    platform::SetDecimalSeparator(old);
+  }
+}
+
+// The value of a field is its text read by the class layer's text-to-number.
+TEST(XlsCellText, FieldValueIsTheTextAsNumber) {
+  std::mt19937_64 rng(11);
+  std::vector<std::string> texts = {"", "-", "1", "-0", "0.5", ".5", "5.", "1E5", "1E-5", "1e5", "1E+5", " 1", "1 ",
+                                    "+1", "1,5", "1.5", "abc", "12a", "1E400", "-1E400", "1E-400", "1.5.5",
+                                    "99999999999999999999999", "0.000000000000000000001", "TRUE", "#DIV/0!"};
+  for (int i = 0; i < 20000; ++i) {
+    uint64_t bits = rng();
+    double d;
+    memcpy(&d, &bits, 8);
+    if (std::isfinite(d))
+      texts.push_back(NumberText(d));
+    texts.push_back(NumberText(static_cast<double>(static_cast<int64_t>(rng() % 2000000001) - 1000000000) /
+                               std::pow(10.0, static_cast<double>(rng() % 25))));
+  }
+  for (char sep : {'.', ','}) {
+    const char old = platform::DecimalSeparator();
+    platform::SetDecimalSeparator(sep);
+    int mismatches = 0;
+    for (const std::string& t : texts) {
+      double want = 0;
+      if (!platform::TryStrToFloat(t, want))
+        want = 0;
+      const double got = FieldTextToNumber(t);
+      if (memcmp(&got, &want, 8) != 0 && ++mismatches < 10)
+        ADD_FAILURE() << "'" << t << "' sep " << sep << ": " << got << " vs " << want;
+    }
     platform::SetDecimalSeparator(old);
   }
 }
