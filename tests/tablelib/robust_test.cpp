@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <random>
 
 #include "test_util.h"
@@ -148,3 +149,75 @@ TEST(Robustness, OutOfRangeFieldIndexes) {
 }
 
 }  // namespace
+
+// Damaged memo files of every format: random bytes over the header and the
+// block headers, random block references. Readers answer a block or NULL,
+// writers 1 or 0; a refused write leaves the memo file as it was, and an
+// accepted one never writes over the header or a memo before the next free
+// block.
+TEST(Robustness, DamagedMemoFiles) {
+  struct Format {
+    const char* table;
+    const char* memo;
+    uint8_t version;
+    int memoLength;  // length of the M field
+  };
+  const Format formats[] = {{"d3.dbf", "d3.dbt", 0x83, 10}, {"d4.dbf", "d4.dbt", 0x8B, 10},
+                            {"fp.dbf", "fp.fpt", 0xF5, 10}, {"vf.dbf", "vf.fpt", 0x30, 4},
+                            {"sm.dbf", "sm.smt", 0xE5, 10}};
+  std::mt19937 rng(4242);
+  tt::ScratchDir dir;
+  for (const Format& fm : formats) {
+    const std::string table = dir.Path(fm.table), memoPath = dir.Path(fm.memo);
+    tt::WriteFileBytes(table, tt::BuildTable({{"NOTE", 'M', fm.memoLength, 0}}, {""}, fm.version));
+    const int type = fm.version == 0x83 ? 0 : fm.version == 0x8B ? 2 : fm.version == 0xE5 ? 4 : 1;
+    ASSERT_EQ(CreateMemoFile(table.c_str(), type, 64), 1);
+    {
+      tt::Table t(table);
+      ASSERT_NE(t.h, nullptr);
+      for (int i = 0; i < 4; ++i) ASSERT_EQ(SetMemo(t.h, 0, std::string(size_t(50 + 90 * i), 'm').c_str()), 1);
+    }
+    const std::string good = tt::ReadFileBytes(memoPath);
+    for (int round = 0; round < 100; ++round) {
+      std::string memo = good;
+      const int flips = 1 + int(rng() % 6);
+      for (int k = 0; k < flips; ++k) {
+        // Mostly the header and the first block headers.
+        const size_t at = rng() % 3 ? rng() % 24 : 512 + rng() % (memo.size() - 512);
+        memo[at] = char(rng() % 3 == 0 ? 0xFF : rng() % 3 == 0 ? 0 : rng());
+      }
+      if (round % 10 == 9) memo.resize(rng() % memo.size());
+      tt::WriteFileBytes(memoPath, memo);
+      tt::Table t(table);
+      ASSERT_NE(t.h, nullptr);
+      TableHandle* h = t.h;
+      uint8_t* field = h->recordBuffer + h->fields[0].offset;
+      for (int k = 0; k < fm.memoLength; ++k) field[k] = uint8_t(rng() % 4 ? rng() % 16 : rng());
+      if (fm.memoLength == 10 && fm.version != 0xE5) {
+        char text[16];
+        snprintf(text, sizeof text, "%10u", unsigned(rng() % 4 ? rng() % 40 : rng()));
+        memcpy(field, text, 10);
+      }
+      int32_t len = 0;
+      free(GetMemoBuf(h, 0, &len));
+      free(GetMemo(h, 0));
+      GetBlockSize(h);
+      const std::string before = tt::ReadFileBytes(memoPath);
+      const int wrote = SetMemo(h, 0, "appended text");
+      if (!wrote) {
+        EXPECT_EQ(tt::ReadFileBytes(memoPath), before) << fm.memo << " round " << round;
+      } else {
+        // A damaged next free block may lie far out: read the header only.
+        std::string after(22, '\0');
+        std::ifstream in(memoPath, std::ios::binary);
+        in.read(&after[0], 22);
+        after.resize(size_t(in.gcount()));
+        // Only the next-free word of the header and bytes from the old
+        // next free block on may change.
+        ASSERT_GE(after.size(), 4u);
+        for (size_t k = 4; k < before.size() && k < 22; ++k)
+          EXPECT_EQ(after[k], before[k]) << fm.memo << " round " << round << " header byte " << k;
+      }
+    }
+  }
+}
