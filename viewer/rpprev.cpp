@@ -124,6 +124,8 @@ void TRpStandardPreview::Show() {
 }
 
 void TRpStandardPreview::UpdateInfo() {
+  if (!Attached())
+    return;
   StatusBar->SetPanelText(1, std::string(SRpPage) + " " + std::to_string(RpPreview->PageNumber()) + " " + SRpOf +
                                  " " + std::to_string(printer_->PageCount));
 }
@@ -140,8 +142,14 @@ void TRpStandardPreview::FormCreate(TObject*) {
   RpPreview->VertTracking = true;
 }
 
+bool TRpStandardPreview::Attached() const {
+  // A report printer freed while the window is open lets go of the preview.
+  return RpPreview && RpPreview->RpPrinter() == printer_ && printer_;
+}
+
 void TRpStandardPreview::FormClose(TObject*, TCloseAction& Action) {
-  printer_->ClosePreview(this);
+  if (Attached())
+    printer_->ClosePreview(this);
   Action = caFree;
 }
 
@@ -204,15 +212,25 @@ void TRpStandardPreview::NextPageClick(TObject*) {
 }
 
 void TRpStandardPreview::LastPageClick(TObject*) {
+  if (!Attached())
+    return;
   RpPreview->SetPageNumber(printer_->PageCount);
   UpdateInfo();
 }
 
-void TRpStandardPreview::PrintSetupClick(TObject*) { printer_->PrintSetup(); }
+void TRpStandardPreview::PrintSetupClick(TObject*) {
+  if (Attached())
+    printer_->PrintSetup();
+}
 
-void TRpStandardPreview::PrintClick(TObject*) { printer_->Print(); }
+void TRpStandardPreview::PrintClick(TObject*) {
+  if (Attached())
+    printer_->Print();
+}
 
 void TRpStandardPreview::SaveClick(TObject*) {
+  if (!Attached())
+    return;
   std::unique_ptr<TSaveDialog> dialog(new TSaveDialog(&Application()));
   dialog->Title = SRpSaveReport;
   dialog->Filter = RpExportFilterLibrary.GetSaveDialogFilter();
@@ -230,6 +248,8 @@ void TRpStandardPreview::SaveClick(TObject*) {
 }
 
 void TRpStandardPreview::LoadClick(TObject*) {
+  if (!Attached())
+    return;
   std::unique_ptr<TOpenDialog> dialog(new TOpenDialog(&Application()));
   dialog->Title = SRpLoadReport;
   dialog->Filter = std::string(SRpReportFile) + " (*." + "RPF" + ")|*." + "RPF";
@@ -260,7 +280,7 @@ void TRpStandardPreview::ExitClick(TObject*) { Close(); }
 
 void TRpStandardPreview::RpPreviewPageAvailable(TRpPreview*, std::int32_t) {
   UpdateInfo();
-  if (printer_->Status == mpFinished) {
+  if (Attached() && printer_->Status == mpFinished) {
     PrintSetup->SetEnabled(true);
     Print->SetEnabled(true);
     SaveReport->SetEnabled(true);

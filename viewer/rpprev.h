@@ -69,6 +69,7 @@ public:
 private:
   // Save and print follow the report printer: usable with a finished report.
   void FollowPrinterState();
+  bool Attached() const;
   TRpPrinter* printer_ = nullptr;
   std::int32_t lastProgress_ = 0;
 };

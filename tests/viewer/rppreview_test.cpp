@@ -521,3 +521,24 @@ TEST_F(Preview, TitleCaptionAndEscCloses) {
   EXPECT_FALSE(TForm::Alive(window));
   EXPECT_EQ(printer.PreviewClient, nullptr);
 }
+
+TEST_F(Preview, PrinterFreedWhileTheWindowIsOpen) {
+  BoxRecorder boxes;
+  auto* printer = new TRpPrinter();
+  printer->Load(three);
+  TRpStandardPreviewInterface factory;
+  auto* window = dynamic_cast<TRpStandardPreview*>(factory.Show(printer));
+  ASSERT_NE(window, nullptr);
+  Pump();
+  delete printer;
+  EXPECT_EQ(window->RpPreview->RpPrinter(), nullptr);
+  for (WORD key : {VK_NEXT, VK_END, VK_HOME})
+    PostKey(window->RpPreview->Handle(), key);
+  Pump();
+  EXPECT_EQ(window->StatusBar->PanelText(1), "Page 1 of 3");
+  window->ExitButton->Click();
+  for (int i = 0; i < 20 && TForm::Alive(window); ++i)
+    Pump();
+  EXPECT_FALSE(TForm::Alive(window));
+  EXPECT_TRUE(boxes.errors.empty());
+}
