@@ -188,6 +188,23 @@ TEST_F(MainWindow, PreviewOpensModallyOnTheKeptPrinterAndEndsByEsc) {
   EXPECT_TRUE(IsWindowEnabled(form->Preview->Handle()));
 }
 
+TEST_F(MainWindow, AFailingPreviewIsShownInTheErrorBoxAndTheWindowStays) {
+  BoxRecorder boxes;
+  DialogScript dialogs;
+  dialogs.answers.push_back(valid);
+  PostDoubleClick(form->NReporte->Handle());
+  Pump();
+  ASSERT_TRUE(form->Reporte && form->Reporte->FileLoaded);
+  form->Reporte->OnPreview = [](TRpPrinter*) { throw ERpError("The preview failed"); };
+  PostClick(form->Preview->Handle());
+  Pump();
+  EXPECT_EQ(boxes.errors, std::vector<std::string>{"The preview failed."});
+  EXPECT_TRUE(IsWindowVisible(form->Handle()));
+  EXPECT_EQ(WindowText(form->NReporte->Handle()), valid);
+  EXPECT_TRUE(IsWindowEnabled(form->Preview->Handle()));
+  EXPECT_TRUE(IsWindowEnabled(form->Imprimir->Handle()));
+}
+
 TEST_F(MainWindow, SalirEndsTheApplicationLoop) {
   DialogScript dialogs;
   dialogs.answers.push_back(valid);
