@@ -78,21 +78,30 @@ int32_t RebuildMemo(TableHandle* h) {
   if (!h->memoPath) return 0;
   char* old = OldMemoPath(h->memoPath);
   if (!old) return 0;
+  char* original = _strdup(h->memoPath);
+  if (!original) {
+    free(old);
+    return 0;
+  }
   const int32_t blockSize = GetBlockSize(h);
   DeleteFileA(old);
-  if (!MoveFileA(h->memoPath, old)) {
+  if (!MoveFileA(original, old)) {
     free(old);
+    free(original);
     return 0;
   }
   const int32_t type = GetMemoType(h);
   if (!h->memoPath || !CreateMemoFile(h->tablePath, type, blockSize)) {
-    if (h->memoPath) {
-      DeleteFileA(h->memoPath);
-      MoveFileA(old, h->memoPath);
-    }
+    // The old memo file goes back under its name, and the table keeps
+    // reading it.
+    if (h->memoPath && vesk::SameFile(h->memoPath, original)) DeleteFileA(h->memoPath);
+    MoveFileA(old, original);
+    free(h->memoPath);
+    h->memoPath = original;
     free(old);
     return 0;
   }
+  free(original);
   int32_t result = 1;
   const uint32_t count = vesk::RecordCount(h);
   for (uint32_t i = 0; i < count && result; ++i) {

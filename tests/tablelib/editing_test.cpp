@@ -285,3 +285,25 @@ TEST(Editing, FailedStepsLoseNothing) {
   EXPECT_EQ(tt::ReadFileBytes(path), other);
   EXPECT_EQ(tt::ReadFileBytes(memoPath), memo);
 }
+
+// When the new memo file cannot be created, the old one goes back under
+// its own name and the table still reads it.
+TEST(Editing, PackPutsTheMemoFileBack) {
+  tt::ScratchDir dir;
+  const int n = 6;
+  const std::string path = MemoTable(dir, 1, n);
+  std::vector<int> all;
+  for (int i = 0; i < n; ++i) all.push_back(i);
+  const std::string custom = dir.Path("elsewhere.fpt");
+  ASSERT_TRUE(MoveFileA(dir.Path("mt.fpt").c_str(), custom.c_str()));
+  const std::string memo = tt::ReadFileBytes(custom);
+  CreateDirectoryA(dir.Path("mt.fpt").c_str(), nullptr);  // the table's own memo name is taken
+  tt::Table t(path);
+  ASSERT_NE(t.h, nullptr);
+  free(t.h->memoPath);
+  t.h->memoPath = _strdup(custom.c_str());
+  EXPECT_EQ(Pack(t.h, 2), 0);
+  EXPECT_EQ(std::string(t.h->memoPath), custom);
+  EXPECT_EQ(tt::ReadFileBytes(custom), memo);
+  CheckSurvivors(t.h, all);
+}
