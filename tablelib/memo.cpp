@@ -97,7 +97,8 @@ bool SeekBlock(TableHandle* h, uint32_t blockSize, uint32_t block) {
 // Allocates n + 1 bytes and reads n bytes from the current position; NULL
 // when n reaches past the end of the file or the allocation fails.
 uint8_t* ReadData(TableHandle* h, int64_t position, uint64_t n, int32_t* got) {
-  if (n > uint64_t(SizeOf(h->memoFile) - position) || n > 0x7FFFFFF0u) return nullptr;
+  const int64_t available = SizeOf(h->memoFile) - position;
+  if (available < 0 || n > uint64_t(available) || n > 0x7FFFFFF0u) return nullptr;
   uint8_t* buf = static_cast<uint8_t*>(malloc(size_t(n) + 1));
   if (!buf) return nullptr;
   const DWORD read = ReadUpTo(h->memoFile, buf, DWORD(n));

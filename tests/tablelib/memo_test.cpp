@@ -241,6 +241,7 @@ TEST(Memo, DamagedFilesAreRefused) {
       {"dBase III short file", 0, 0, "", ref1, false, true},  // file cut below
       {"SMT block size 0", 4, 4, std::string("\0\0", 2), "", true, true},
       {"SMT huge length", 4, 0, "", "", true, false},
+      {"SMT block past the end", 4, 0, "", "", true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -258,6 +259,8 @@ TEST(Memo, DamagedFilesAreRefused) {
     if (c.type == 4) {
       if (std::string(c.what).find("huge") != std::string::npos)
         memcpy(h->recordBuffer + h->fields[1].offset + 2, "\xFF\xFF\xFF\xFF", 4);
+      if (std::string(c.what).find("past the end") != std::string::npos)
+        memcpy(h->recordBuffer + h->fields[1].offset + 2, "\xF0\xFF\xFF\x7F\xFF\xFF\x00\x00", 8);
     } else if (!c.reference.empty()) {
       memcpy(h->recordBuffer + h->fields[1].offset, c.reference.data(), 10);
     }
