@@ -334,3 +334,41 @@ TEST(Memo, WritesThatCannotHappen) {
   EXPECT_EQ(SetMemo(t.h, 0, "x"), 0);
   EXPECT_EQ(GetBlockSize(t.h), 0);
 }
+
+// The block-level operations on a memo file the caller opened.
+TEST(Memo, BlockLevelOperations) {
+  tt::ScratchDir dir;
+  struct Case {
+    int type;
+    int32_t (VESKAPI* set)(TableHandle*, const char*);
+    int32_t (VESKAPI* setBuf)(TableHandle*, const void*, int32_t);
+    char* (VESKAPI* get)(TableHandle*, int32_t);
+    int32_t (VESKAPI* blockSize)(TableHandle*);
+    int32_t first, size;
+  };
+  const Case cases[] = {{0, Set_dBase3, Set_dBase3Buf, Get_dBase3, nullptr, 1, 512},
+                        {2, Set_dBase4, Set_dBase4Buf, Get_dBase4, dBase4_BlockSize, 8, 64},
+                        {1, Set_FoxPro, Set_FoxProBuf, Get_FoxPro, FoxPro_BlockSize, 8, 64}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const std::string path = MakeMemoTable(dir, c.type, 64, ("b" + std::to_string(c.type) + ".dbf").c_str());
+    tt::Table t(path);
+    ASSERT_NE(t.h, nullptr);
+    TableHandle* h = t.h;
+    h->memoFile = Open_File(h->memoPath);
+    ASSERT_NE(h->memoFile, nullptr);
+    if (c.blockSize) EXPECT_EQ(c.blockSize(h), c.size);
+    EXPECT_EQ(SeekMemoZero(h), 1);
+    const int32_t block = c.set(h, "block text");
+    EXPECT_EQ(block, c.first);
+    EXPECT_EQ(c.setBuf(h, "more", 4), block + 1);
+    EXPECT_EQ(SeekMemoZero(h), 1);
+    char* text = c.get(h, block);
+    EXPECT_STREQ(text, "block text");
+    free(text);
+    EXPECT_EQ(SeekMemo(h, c.size, block + 1), 1);
+    EXPECT_EQ(SeekMemo(h, 65536, 65536), 0);  // beyond 4 GiB
+    CloseHandle(h->memoFile);
+    h->memoFile = nullptr;
+  }
+}

@@ -492,6 +492,57 @@ TEST(NullHandle, EveryExportAnswersItsFailure) {
   EXPECT_EQ(GetDateTime(h, 0), -1);
   EXPECT_EQ(DStrTrim(h, 3), nullptr);
   SetDateSeparator(h, '/');
+  // Writing families.
+  SetString(h, 0, "x");
+  SetNumeric(h, 0, 1);
+  SetFloat(h, 0, 1);
+  SetBool(h, 0, 1);
+  SetLogical(h, 0, 'T');
+  SetInt(h, 0, 1);
+  SetDouble(h, 0, 1);
+  SetInvertedDouble(h, 0, 1);
+  SetCurrency(h, 0, 1);
+  SetDateS(h, 0, "20040101");
+  SetDateTimeS(h, 0, "20040101");
+  SetDate(h, 0, 2004, 1, 1);
+  SetDateTime(h, 0, 2004, 1, 1, 0, 0, 0);
+  SetDateTimeI(h, 0, 0);
+  SetValue(h, 0, "x", 1);
+  EXPECT_EQ(AppendBlank(h, 1), 0);
+  DupRecord(h);
+  DupToRecord(h);
+  EXPECT_EQ(DeleteRecord(h, 0), 0);
+  EXPECT_EQ(RecallRecord(h, 0), 0);
+  EXPECT_EQ(InverseRecord(h, 0), 0);
+  EXPECT_EQ(Pack(h, 0), 0);
+  EXPECT_EQ(Zap(h), 0);
+  EXPECT_EQ(Truncate(h, 0), 0);
+  EXPECT_EQ(Delete(h, 0), 0);
+  EXPECT_EQ(Insert(h, 0, 1), 0);
+  SetAliasName(h, nullptr);
+  EXPECT_EQ(ReadAlias(h), 0);
+  EXPECT_EQ(WriteAlias(h), -1);
+  EXPECT_EQ(CreateDatabase(nullptr, nullptr, 1, 0, 0, 1), 0);
+  CreateField(nullptr, "A", 'C', 1);
+  EXPECT_EQ(WriteBackLink(h, h), 0);
+  EXPECT_EQ(GetBlockSize(h), 0);
+  EXPECT_EQ(GetMemo(h, 0), nullptr);
+  EXPECT_EQ(GetMemoBuf(h, 0, nullptr), nullptr);
+  EXPECT_EQ(SetMemo(h, 0, "x"), 0);
+  EXPECT_EQ(SetMemoBuf(h, 0, "x", 1), 0);
+  FreeMemo(h);
+  EXPECT_EQ(SeekMemo(h, 512, 1), 0);
+  EXPECT_EQ(SeekMemoZero(h), 0);
+  EXPECT_EQ(Get_dBase3(h, 1), nullptr);
+  EXPECT_EQ(Get_dBase4(h, 1), nullptr);
+  EXPECT_EQ(Get_FoxPro(h, 1), nullptr);
+  EXPECT_EQ(Set_dBase3(h, "x"), 0);
+  EXPECT_EQ(Set_dBase4(h, "x"), 0);
+  EXPECT_EQ(Set_FoxPro(h, "x"), 0);
+  EXPECT_EQ(Set_dBase3Buf(h, "x", 1), 0);
+  EXPECT_EQ(Set_dBase4Buf(h, "x", 1), 0);
+  EXPECT_EQ(Set_FoxProBuf(h, "x", 1), 0);
+  EXPECT_EQ(CreateMemoFile(nullptr, 0, 0), 0);
 }
 
 }  // namespace
