@@ -201,6 +201,26 @@ void WriteTables(const std::string& dir) {
     ASSERT_EQ(Pack(t.h, 2), 1);
     Emit(values, name, {7, 0, 2, 3, 4, 5, 6, 7});
   }
+  {
+    // Zap, then new records and a rebuilt memo file.
+    const std::string name = "w_zap.dbf";
+    FieldEntry e[2] = {};
+    CreateField(&e[0], "NAME", 'C', 8);
+    CreateField(&e[1], "NOTE", 'M', 10);
+    const std::string path = dir + "\\" + name;
+    ASSERT_EQ(CreateDatabase(path.c_str(), e, 2, 0, 0, 1), 1);
+    tt::Table t(path);
+    FillMaint(t.h, 6);
+    ASSERT_EQ(Zap(t.h), 1);
+    for (int i = 20; i < 23; ++i) {
+      ClearRecord(t.h);
+      SetString(t.h, 0, ("rec" + std::to_string(i)).c_str());
+      SetMemo(t.h, 1, MaintMemo(i).c_str());
+      ASSERT_EQ(AppendBlank(t.h, 0), 1);
+    }
+    ASSERT_EQ(Pack(t.h, 0), 1);
+    Emit(values, name, {20, 21, 22});
+  }
 }
 
 // Every file of a folder, by name.
@@ -244,7 +264,7 @@ TEST(Written, TablesMatchTheCopiesThePeersRead) {
     EXPECT_TRUE(mine == theirs) << name << " differs from the copy the peer readers checked";
     ++compared;
   }
-  EXPECT_GE(compared, 10);
+  EXPECT_GE(compared, 20);
 }
 
 // Every memo of the peer-made tables, read through the library, against
