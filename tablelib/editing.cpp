@@ -78,6 +78,12 @@ int32_t RebuildMemo(TableHandle* h) {
   if (!h->memoPath) return 0;
   char* old = OldMemoPath(h->memoPath);
   if (!old) return 0;
+  // The old name must not name the table or the memo file itself: it is
+  // deleted before the rename.
+  if (vesk::SameFile(old, h->memoPath) || (h->tablePath && vesk::SameFile(old, h->tablePath))) {
+    free(old);
+    return 0;
+  }
   char* original = _strdup(h->memoPath);
   if (!original) {
     free(old);

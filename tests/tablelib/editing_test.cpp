@@ -307,3 +307,16 @@ TEST(Editing, PackPutsTheMemoFileBack) {
   EXPECT_EQ(tt::ReadFileBytes(custom), memo);
   CheckSurvivors(t.h, all);
 }
+
+// A table whose name is the old memo name that Pack would use is not
+// deleted by the rebuild.
+TEST(Editing, PackNeverRemovesTheTableItself) {
+  tt::ScratchDir dir;
+  const std::string path = MemoTable(dir, 0, 4, "mt.~bt");
+  const std::string table = tt::ReadFileBytes(path);
+  tt::Table t(path);
+  ASSERT_NE(t.h, nullptr);
+  EXPECT_EQ(Pack(t.h, 2), 0);
+  EXPECT_EQ(tt::ReadFileBytes(path), table);
+  CheckSurvivors(t.h, {0, 1, 2, 3});
+}
