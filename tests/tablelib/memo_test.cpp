@@ -372,3 +372,37 @@ TEST(Memo, BlockLevelOperations) {
     h->memoFile = nullptr;
   }
 }
+
+// An SMT memo file built byte by byte from the format: header with block
+// size 32, the memo's bytes at block 3, the length kept in the field.
+TEST(Memo, SmtFileFromItsLayout) {
+  tt::ScratchDir dir;
+  const std::string path = dir.Path("sx.dbf");
+  tt::WriteFileBytes(path, tt::BuildTable({{"NOTE", 'M', 10, 0}, {"NAME", 'C', 2, 0}},
+                                          {std::string("\0\0\x05\0\0\0\x03\0\0\0ok", 12),
+                                           std::string(10, '\0') + "no"},
+                                          0xE5));
+  std::string memo(14, '\0');
+  memo[0] = 4;     // next free block
+  memo[4] = 32;    // block size
+  memo.replace(6, 8, std::string("SIxMemo\0", 8));
+  memo.resize(96, '\0');
+  memo += std::string("he\0lo", 5);
+  tt::WriteFileBytes(dir.Path("sx.smt"), memo);
+  tt::Table t(path);
+  ASSERT_NE(t.h, nullptr);
+  EXPECT_EQ(GetBlockSize(t.h), 32);
+  ASSERT_EQ(ReadRecord(t.h, 0), 1);
+  EXPECT_EQ(MemoBytes(t.h, 0), std::string("he\0lo", 5));
+  t.h->showMemoBlock = 1;
+  EXPECT_EQ(std::string(GetStr(t.h, 0)), "    3     5");
+  ASSERT_EQ(ReadRecord(t.h, 1), 1);
+  EXPECT_EQ(MemoBytes(t.h, 0), "");  // a blank SMT field
+  ASSERT_EQ(SetMemoBuf(t.h, 0, "new", 3), 1);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(t.h->recordBuffer) + 1, 10),
+            std::string("\0\0\x03\0\0\0\x04\0\0\0", 10));
+  const std::string after = tt::ReadFileBytes(dir.Path("sx.smt"));
+  EXPECT_EQ(after.substr(128), "new");
+  EXPECT_EQ(after[0], 5);
+  EXPECT_EQ(after.substr(4, memo.size() - 4), memo.substr(4));
+}
