@@ -13,7 +13,7 @@ bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) !
 
 }  // namespace
 
-TEST(Create, LayoutsByType) {
+TEST(CreateTable, LayoutsByType) {
   tt::ScratchDir dir;
   struct Case {
     int type;
@@ -66,7 +66,7 @@ TEST(Create, LayoutsByType) {
   }
 }
 
-TEST(Create, LengthAdjustmentsAndRefusals) {
+TEST(CreateTable, LengthAdjustmentsAndRefusals) {
   tt::ScratchDir dir;
   const std::string path = dir.Path("adj.dbf");
   struct Field {
@@ -116,7 +116,7 @@ TEST(Create, LengthAdjustmentsAndRefusals) {
   EXPECT_EQ(CreateDatabase(dir.Path("no\\such\\folder.dbf").c_str(), &memo, 1, 0, 0, 1), 0);
 }
 
-TEST(Create, BackLinkCopy) {
+TEST(CreateTable, BackLinkCopy) {
   tt::ScratchDir dir;
   FieldEntry e = {};
   CreateField(&e, "A", 'C', 5);
@@ -137,7 +137,7 @@ TEST(Create, BackLinkCopy) {
   EXPECT_EQ(tt::ReadFileBytes(b).substr(65, 263), bytes.substr(65, 263));
 }
 
-TEST(Alias, PathsFilesAndRefusals) {
+TEST(AliasFile, PathsFilesAndRefusals) {
   tt::ScratchDir dir;
   const std::string path = dir.Path("CUSTOMER.DBF");
   tt::WriteFileBytes(path, tt::BuildTable({{"A", 'C', 1, 0}, {"B", 'C', 1, 0}, {"C", 'C', 1, 0}}, {}));

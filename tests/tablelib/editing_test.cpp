@@ -79,7 +79,7 @@ void CheckSurvivors(TableHandle* h, const std::vector<int>& originals) {
 
 }  // namespace
 
-TEST(Editing, AppendWithMapsAndSavedRecord) {
+TEST(TableEditing, AppendWithMapsAndSavedRecord) {
   tt::ScratchDir dir;
   const std::string path = dir.Path("a.dbf");
   std::vector<std::string> recs;
@@ -113,7 +113,7 @@ TEST(Editing, AppendWithMapsAndSavedRecord) {
   EXPECT_EQ(std::string(GetString(h, 0)), "r3 ");
 }
 
-TEST(Editing, FlagsPackTruncateDeleteInsert) {
+TEST(TableEditing, FlagsPackTruncateDeleteInsert) {
   tt::ScratchDir dir;
   const std::string path = dir.Path("f.dbf");
   tt::WriteFileBytes(path, Letters({" A", "*B", " C"}));
@@ -191,7 +191,7 @@ TEST(Editing, FlagsPackTruncateDeleteInsert) {
 // Pack in each mode on tables with memos: survivors and their memos are
 // intact, replaced memos are gone from the new memo file, the old file
 // stays under its "~" name.
-TEST(Editing, PackRebuildsTheMemoFile) {
+TEST(TableEditing, PackRebuildsTheMemoFile) {
   const int n = 20;
   std::vector<int> all, kept;
   for (int i = 0; i < n; ++i) {
@@ -225,7 +225,7 @@ TEST(Editing, PackRebuildsTheMemoFile) {
 }
 
 // Failing steps answer 0 and leave the table and its memo file readable.
-TEST(Editing, FailedStepsLoseNothing) {
+TEST(TableEditing, FailedStepsLoseNothing) {
   const int n = 9;
   std::vector<int> all;
   for (int i = 0; i < n; ++i) all.push_back(i);
@@ -288,7 +288,7 @@ TEST(Editing, FailedStepsLoseNothing) {
 
 // When the new memo file cannot be created, the old one goes back under
 // its own name and the table still reads it.
-TEST(Editing, PackPutsTheMemoFileBack) {
+TEST(TableEditing, PackPutsTheMemoFileBack) {
   tt::ScratchDir dir;
   const int n = 6;
   const std::string path = MemoTable(dir, 1, n);
@@ -310,7 +310,7 @@ TEST(Editing, PackPutsTheMemoFileBack) {
 
 // A table whose name is the old memo name that Pack would use is not
 // deleted by the rebuild.
-TEST(Editing, PackNeverRemovesTheTableItself) {
+TEST(TableEditing, PackNeverRemovesTheTableItself) {
   tt::ScratchDir dir;
   const std::string path = MemoTable(dir, 0, 4, "mt.~bt");
   const std::string table = tt::ReadFileBytes(path);

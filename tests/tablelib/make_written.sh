@@ -11,7 +11,7 @@ rm -rf "$out"
 mkdir -p "$out"
 (cd "$build/tests/tablelib" &&
   TABLELIB_WRITE_FIXTURES="Z:$(echo "$out" | tr / '\\')" ../../wine-run.sh ./tablelib_write_test.exe \
-    --gtest_filter=Written.*)
+    --gtest_filter=WrittenTables.*)
 rm -f "$out"/*~*
 status=0
 /usr/bin/python3 "$here/check_written.py" "$out" || status=1

@@ -59,7 +59,7 @@ uint32_t LE(const std::string& b, size_t at) {
 
 // Texts and bytes written in every format are read back exactly after the
 // table was closed and opened again.
-TEST(Memo, RoundTripInEveryFormat) {
+TEST(MemoFile, RoundTripInEveryFormat) {
   std::string longText;
   for (int i = 0; i < 1500; ++i) longText += char('a' + i % 26);
   const std::string binary("ab\0cd\xFF\0", 7);
@@ -122,7 +122,7 @@ TEST(Memo, RoundTripInEveryFormat) {
 }
 
 // The byte layouts of new memo files and of appended memos.
-TEST(Memo, FileLayouts) {
+TEST(MemoFile, FileLayouts) {
   tt::ScratchDir dir;
   {
     const std::string path = MakeMemoTable(dir, 1, 64, "fox.dbf");
@@ -197,7 +197,7 @@ TEST(Memo, FileLayouts) {
 }
 
 // A dBase III memo without an end mark is cut at 65535 bytes.
-TEST(Memo, DbaseThreeWithoutEndMark) {
+TEST(MemoFile, DbaseThreeWithoutEndMark) {
   tt::ScratchDir dir;
   const std::string path = MakeMemoTable(dir, 0, 0, "n.dbf");
   std::string memo = tt::ReadFileBytes(dir.Path("n.dbt"));
@@ -213,7 +213,7 @@ TEST(Memo, DbaseThreeWithoutEndMark) {
 
 // Damaged memo files: readers answer NULL, writers 0, and nothing on disk
 // changes.
-TEST(Memo, DamagedFilesAreRefused) {
+TEST(MemoFile, DamagedFilesAreRefused) {
   struct Case {
     const char* what;
     int type;
@@ -280,7 +280,7 @@ TEST(Memo, DamagedFilesAreRefused) {
 
 // A memo file that cannot be written, or a memo path naming the table,
 // leaves every file as it was.
-TEST(Memo, WritesThatCannotHappen) {
+TEST(MemoFile, WritesThatCannotHappen) {
   tt::ScratchDir dir;
   const std::string path = MakeMemoTable(dir, 1, 64);
   {
@@ -336,7 +336,7 @@ TEST(Memo, WritesThatCannotHappen) {
 }
 
 // The block-level operations on a memo file the caller opened.
-TEST(Memo, BlockLevelOperations) {
+TEST(MemoFile, BlockLevelOperations) {
   tt::ScratchDir dir;
   struct Case {
     int type;
@@ -375,7 +375,7 @@ TEST(Memo, BlockLevelOperations) {
 
 // An SMT memo file built byte by byte from the format: header with block
 // size 32, the memo's bytes at block 3, the length kept in the field.
-TEST(Memo, SmtFileFromItsLayout) {
+TEST(MemoFile, SmtFileFromItsLayout) {
   tt::ScratchDir dir;
   const std::string path = dir.Path("sx.dbf");
   tt::WriteFileBytes(path, tt::BuildTable({{"NOTE", 'M', 10, 0}, {"NAME", 'C', 2, 0}},

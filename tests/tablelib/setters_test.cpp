@@ -64,7 +64,7 @@ const double kInf = std::numeric_limits<double>::infinity();
 
 // Each case sets a field from a known starting content and checks the
 // bytes stored and the display text read back.
-TEST(Setters, StoredBytesAndDisplayTexts) {
+TEST(FieldSetters, StoredBytesAndDisplayTexts) {
   tt::ScratchDir dir;
   tt::Table t(SetterTable(dir));
   ASSERT_NE(t.h, nullptr);
@@ -154,7 +154,7 @@ TEST(Setters, StoredBytesAndDisplayTexts) {
 
 // Values through SetValue come back through GetValue; dates through the
 // text setters come back as the display text of every date format.
-TEST(Setters, RoundTripsThroughTheGetters) {
+TEST(FieldSetters, RoundTripsThroughTheGetters) {
   tt::ScratchDir dir;
   tt::Table t(SetterTable(dir));
   ASSERT_NE(t.h, nullptr);
@@ -227,7 +227,7 @@ TEST(Setters, RoundTripsThroughTheGetters) {
 
 // The display of N fields with one integer place drops only a leading
 // zero, so a digit is never lost.
-TEST(Setters, OneIntegerPlaceKeepsItsDigit) {
+TEST(FieldSetters, OneIntegerPlaceKeepsItsDigit) {
   tt::ScratchDir dir;
   tt::Table t(SetterTable(dir));
   ASSERT_NE(t.h, nullptr);

@@ -240,7 +240,7 @@ bool IsTable(const std::string& name) { return name.size() > 4 && name.substr(na
 
 }  // namespace
 
-TEST(Written, TablesMatchTheCopiesThePeersRead) {
+TEST(WrittenTables, TablesMatchTheCopiesThePeersRead) {
   if (const char* target = getenv("TABLELIB_WRITE_FIXTURES")) {
     WriteTables(target);
     return;
