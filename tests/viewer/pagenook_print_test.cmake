@@ -1,3 +1,5 @@
+# Real windows with focus and input: alone on the X display.
+set(TEST_DISPLAY_LOCK DISPLAY_LOCK)
 # The viewer's pictures; and the PDFs that printing from the main window and
 # from the preview window become, checked with poppler by a shell script.
 set(TEST_EXTRA_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/../../viewer/pagenook.rc)
@@ -5,5 +7,5 @@ foreach(from main preview)
   add_test(NAME PagenookSpool.Pdf_${from}
     COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/pagenook_spool.sh ${from} ${WINE_RUN}
             $<TARGET_FILE:viewer_pagenook_print_test>)
-  set_tests_properties(PagenookSpool.Pdf_${from} PROPERTIES TIMEOUT 240)
+  set_tests_properties(PagenookSpool.Pdf_${from} PROPERTIES TIMEOUT 240 RESOURCE_LOCK x11-display)
 endforeach()
