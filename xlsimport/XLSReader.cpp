@@ -44,14 +44,14 @@ static const R::Dispatch kDispatch[] = {
     {0x0015, 0, PAST}, // FOOTER
     {0x0016, 0, PAST}, // EXTERNCOUNT
     {0x0017, 0, PAST}, // EXTERNSHEET
-    {0x0018, 0, PAST}, {0x0218, 0, PAST}, // NAME
+    {0x0018, 0, &R::ReadName}, {0x0218, 0, &R::ReadName},
     {0x0019, 0, PAST}, // WINDOWPROTECT
     {0x001A, 0, PAST}, // VERTICALPAGEBREAKS
     {0x001B, 0, PAST}, // HORIZONTALPAGEBREAKS
     {0x001C, 0, PAST}, // NOTE
     {0x001D, 0, PAST}, // SELECTION
     {0x0022, 0, PAST}, // DATEMODE
-    {0x0023, 0, PAST}, {0x0223, 0, PAST}, // EXTERNNAME
+    {0x0023, 0, &R::ReadExternName}, {0x0223, 0, &R::ReadExternName},
     {0x0026, 0, PAST}, // LEFTMARGIN
     {0x0027, 0, PAST}, // RIGHTMARGIN
     {0x0028, 0, PAST}, // TOPMARGIN
@@ -98,7 +98,7 @@ static const R::Dispatch kDispatch[] = {
     {0x013D, 0, PAST}, // TABID
     {0x0160, 0, PAST}, // USESELFS
     {0x0161, 0, PAST}, // DSF
-    {0x01AE, 0, PAST}, // SUPBOOK
+    {0x01AE, 0, &R::ReadSupBook},
     {0x01AF, 0, PAST}, // PROT4REV
     {0x01B2, 0, PAST}, // DVAL
     {0x01B6, 0, PAST}, // TXO
@@ -321,6 +321,29 @@ void TXLSReader::ReadXF() { ReadXFRecord(owner_.Formats(), owner_.GetVersion(), 
 void TXLSReader::ReadStyle() { ReadStyleRecord(owner_.Styles(), buffer_.data(), length_); }
 
 void TXLSReader::ReadColInfo() { ReadColInfoRecord(Sheet().ColumnFormats(), buffer_.data(), length_); }
+
+// ---- names and external references ----
+
+void TXLSReader::ReadName() {
+  if (owner_.GetVersion() != xvExcel97)
+    return;
+  TRecordView r = Body();
+  const uint16_t flags = r.U16(0);
+  std::string name;
+  ReadBiffString(xvExcel97, r.At(14), r.U8(3), r.Available(14), name);
+  // Only a visible user name (neither built-in nor a function) is checked.
+  // A name equal to an earlier user name is skipped before its checks; an
+  // empty one never equals a kept name, since none is kept without a text.
+  if (flags == 0)
+    TNameDefs::CheckUserName(name);
+}
+
+void TXLSReader::ReadSupBook() { owner_.NameDefs().AddSupBook(); }
+
+void TXLSReader::ReadExternName() {
+  if (owner_.GetVersion() == xvExcel97)
+    owner_.NameDefs().AddExternName();
+}
 
 // ---- cells ----
 

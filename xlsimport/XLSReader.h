@@ -63,6 +63,9 @@ public:
   void ReadXF();
   void ReadStyle();
   void ReadColInfo();
+  void ReadName();
+  void ReadSupBook();
+  void ReadExternName();
   void ReadBlank();
   void ReadMulBlank();
   void ReadNumber();

@@ -23,5 +23,7 @@ inline constexpr const char* SInvalidBOFSize = "Invalid BOF size";
 inline constexpr const char* SErrorOnReading = "Error on reading record # %d";
 inline constexpr const char* SPasswordProtected = "File is password protected";
 inline constexpr const char* SUnknownSharedPtg = "Unknown ptg[%.2X] in Shared Formula";
+inline constexpr const char* SNoSupBook = "No SUPBOOK for EXTERNNAME";
+inline constexpr const char* SNameMissing = "Name is missing";
 
 } // namespace xls

@@ -56,8 +56,9 @@ void TXLSWorkbook::SetFont(const TXFont& font) {
 void TXLSWorkbook::ClearData() { sheets_->ClearSheets(); }
 
 void TXLSWorkbook::Clear() {
-  // Pictures and names are emptied here once the picture and name readers exist.
+  // Pictures are emptied here once the picture reader exists.
   ClearData();
+  nameDefs_.Clear();
   formats_->Reset();
   fonts_->Reset();
   styles_.ClearStyles();

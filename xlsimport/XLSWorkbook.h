@@ -8,6 +8,7 @@
 
 #include "BIFFRecs.h"
 #include "CellFormats.h"
+#include "Names.h"
 #include "RecordStorage.h"
 #include "SheetData.h"
 #include "WorkbookLink.h"
@@ -61,6 +62,7 @@ public:
   TStyles& Styles() { return styles_; }
   TXLSInFileCharts& InFileCharts() { return inFileCharts_; }
   TExtraObjects& ExtraObjects() { return extraObjects_; }
+  TNameDefs& NameDefs() { return nameDefs_; }
 
   TWorkbookData Workbook;
   TOptionsDialog OptionsDialog;
@@ -91,6 +93,7 @@ private:
   std::unique_ptr<TCellFormats> formats_;
   TStyles styles_;
   TXLSInFileCharts inFileCharts_;
+  TNameDefs nameDefs_;
   std::unique_ptr<TSheets> sheets_;
   TExcelVersion version_ = xvExcel97;
   uint32_t recordSize_ = 8224;

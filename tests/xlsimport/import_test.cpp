@@ -300,3 +300,88 @@ TEST(XlsImport, Biff3AndBiff4Files) {
     DeleteFileA(path.c_str());
   }
 }
+
+namespace {
+
+// NAME body: option flags, name (option byte 1: UTF-16), definition tokens.
+Body NameRecord(unsigned flags, const std::string& name, bool wide = false, const Bytes& tokens = {}) {
+  Body b;
+  b.u16(flags).u8(0).u8(static_cast<unsigned>(name.size())).u16(static_cast<unsigned>(tokens.size()));
+  b.u16(0).u16(0).u32(0).u8(wide ? 1 : 0);
+  if (wide)
+    b.wide(std::wstring(name.begin(), name.end()));
+  else
+    b.str(name);
+  b.b.insert(b.b.end(), tokens.begin(), tokens.end());
+  return b;
+}
+
+// EXTERNNAME body of an ordinary name with a #REF! definition.
+Body ExternNameRecord(const std::string& name) {
+  return Body().u16(0).u32(0).u8(static_cast<unsigned>(name.size())).u8(0).str(name).u16(2).u8(0x1C).u8(0x17);
+}
+
+Body SupBookSelf() { return Body().u16(1).u8(0x01).u8(0x04); }
+// A book in another file with one sheet named Data.
+Body SupBookFile() { return Body().u16(1).u16(5).u8(0).str("B.xls").u16(4).u8(0).str("Data"); }
+
+} // namespace
+
+// Names and external references decide two failures of a readable workbook:
+// an external name before any external book, and a user name without text.
+TEST(XlsImport, NamesAndExternalBooks) {
+  Plugin& p = Dll();
+  ASSERT_TRUE(p.Ok());
+  const Bytes area = {0x3B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}; // a 3-D area token
+  struct Case {
+    const char* what;
+    bool biff8;
+    Records globals;
+    int32_t answer;
+  };
+  auto recs = [](std::initializer_list<std::pair<uint16_t, Body>> list) {
+    Records r;
+    for (const auto& x : list)
+      r.add(x.first, x.second);
+    return r;
+  };
+  const std::vector<Case> cases = {
+      {"EXTERNNAME first", true, recs({{0x0023, ExternNameRecord("ADDIN")}}), 1},
+      {"EXTERNNAME (0x0223) first", true, recs({{0x0223, ExternNameRecord("ADDIN")}}), 1},
+      {"EXTERNNAME before its SUPBOOK", true,
+       recs({{0x0023, ExternNameRecord("A")}, {0x01AE, SupBookSelf()}}), 1},
+      {"SUPBOOK then EXTERNNAME", true,
+       recs({{0x01AE, SupBookSelf()}, {0x0023, ExternNameRecord("ADDIN")}, {0x0023, ExternNameRecord("B")}}), 0},
+      {"file SUPBOOK then EXTERNNAME", true,
+       recs({{0x01AE, SupBookFile()}, {0x0023, ExternNameRecord("Rate")}}), 0},
+      {"user NAME, empty", true, recs({{0x0018, NameRecord(0, "", false, area)}}), 1},
+      {"user NAME, blanks and controls", true, recs({{0x0018, NameRecord(0, " \t\x01 ", false, area)}}), 1},
+      {"user NAME, UTF-16 blanks", true, recs({{0x0218, NameRecord(0, "  ", true, area)}}), 1},
+      {"user NAME after a good one", true,
+       recs({{0x0018, NameRecord(0, "Total", false, area)}, {0x0018, NameRecord(0, "")}}), 1},
+      {"user NAME with text", true,
+       recs({{0x0018, NameRecord(0, "Total", false, area)}, {0x0018, NameRecord(0, " Net ", true, area)},
+             {0x0018, NameRecord(0, "total", false, area)}}),
+       0},
+      {"built-in NAME", true, recs({{0x0018, NameRecord(0x0020, "\x06", false, area)}}), 0},
+      {"hidden NAME without text", true, recs({{0x0018, NameRecord(0x0001, "")}}), 0},
+      {"BIFF5: EXTERNNAME first, empty NAME", false,
+       recs({{0x0023, Body().u16(0).u32(0).u8(1).str("A").u16(0)}, {0x0018, Body().u16(0).zeros(12)}}), 0},
+  };
+  for (const Case& c : cases) {
+    Records cells;
+    cells.add(0x0203, Cell(0, 0).f64(4.5));
+    const std::string path = WriteBook(c.biff8, {{"S", cells}}, c.globals);
+    DialogAction a;
+    a.kind = DialogAction::Cancel;
+    DialogDriver d(GetCurrentThreadId(), a, 200);
+    EXPECT_EQ(p.OpenFile(nullptr, path.c_str()), c.answer) << c.what;
+    EXPECT_FALSE(d.Stop().shown) << c.what;
+    if (c.answer == 0) {
+      EXPECT_EQ(p.ReadRecord(), 0) << c.what;
+      EXPECT_EQ(p.Field(0), "4.5") << c.what;
+    }
+    EXPECT_EQ(p.CloseFile(), 0);
+    DeleteFileA(path.c_str());
+  }
+}
