@@ -1,9 +1,11 @@
 #pragma once
 // Cells of a sheet, one class per kind, with their type codes.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
+
+#include "CellPool.h"
 
 namespace xls {
 
@@ -25,6 +27,10 @@ public:
   virtual ~TCell() = default;
   TCell(const TCell&) = delete;
   TCell& operator=(const TCell&) = delete;
+
+  // Cells live in the cell pool.
+  static void* operator new(std::size_t size) { return CellPoolAllocate(size); }
+  static void operator delete(void* p, std::size_t size) noexcept { CellPoolFree(p, size); }
 
   virtual uint8_t CellType() const = 0;
   virtual TCell* Clone() const = 0;
@@ -81,22 +87,28 @@ public:
 class TFormulaCell : public TCell {
 public:
   TFormulaCell(int32_t key, int32_t formatIndex, const uint8_t* tokens, int32_t tokenLength)
-      : TCell(key, formatIndex),
-        tokens_(tokens && tokenLength > 0 ? tokens : nullptr,
-                tokens && tokenLength > 0 ? tokens + tokenLength : nullptr) {}
-  const uint8_t* Tokens() const { return tokens_.data(); }
-  int32_t TokenLength() const { return static_cast<int32_t>(tokens_.size()); }
+      : TCell(key, formatIndex) {
+    if (tokens && tokenLength > 0) {
+      tokens_ = static_cast<uint8_t*>(CellPoolAllocate(static_cast<std::size_t>(tokenLength)));
+      std::memcpy(tokens_, tokens, static_cast<std::size_t>(tokenLength));
+      length_ = tokenLength;
+    }
+  }
+  ~TFormulaCell() override { CellPoolFree(tokens_, static_cast<std::size_t>(length_)); }
+  const uint8_t* Tokens() const { return tokens_; }
+  int32_t TokenLength() const { return length_; }
 
 protected:
   template <class T>
   T* CloneAs() const {
-    auto* c = new T(Key(), FormatIndex, tokens_.data(), TokenLength());
+    auto* c = new T(Key(), FormatIndex, tokens_, length_);
     c->Result = static_cast<const T*>(this)->Result;
     return c;
   }
 
 private:
-  std::vector<uint8_t> tokens_;
+  uint8_t* tokens_ = nullptr; // from the cell pool
+  int32_t length_ = 0;
 };
 
 class TNumberFormulaCell : public TFormulaCell {

@@ -1,8 +1,24 @@
 #include "CellStorage.h"
 
 #include <cstring>
+#include <new>
 
 namespace xls {
+
+namespace {
+
+// The lower tables of the store, zeroed, from the cell pool.
+template <class T>
+T* NewTable() {
+  return new (CellPoolAllocate(sizeof(T))) T();
+}
+
+template <class T>
+void FreeTable(T* table) {
+  CellPoolFree(table, sizeof(T));
+}
+
+} // namespace
 
 TCellStorage::TCellStorage() { std::memset(level1_, 0, sizeof level1_); }
 
@@ -45,12 +61,12 @@ void TCellStorage::PutCell(int32_t key, TCell* cell) {
   }
   Table3*& t3 = t2->rows[s.l2];
   if (!t3) {
-    t3 = new Table3();
+    t3 = NewTable<Table3>();
     ++allocated_;
   }
   Block4*& b = t3->blocks[s.l3];
   if (!b) {
-    b = new Block4();
+    b = NewTable<Block4>();
     ++allocated_;
   }
   lastFound_ = cell;
@@ -79,10 +95,10 @@ void TCellStorage::ClearCells() {
           delete c;
           c = nullptr;
         }
-        delete b;
+        FreeTable(b);
         b = nullptr;
       }
-      delete t3;
+      FreeTable(t3);
       t3 = nullptr;
     }
     delete t2;

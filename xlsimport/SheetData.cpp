@@ -255,11 +255,11 @@ void TSheet::AddRowEntry(uint16_t row, uint16_t col1, uint16_t col2, uint16_t he
   rowEntries_.push_back({row, col1, col2, height, options, xf});
 }
 
-void TSheet::CellAsText(int column, int row, std::string& text) {
+bool TSheet::CellAsText(int column, int row, std::string& text, double* number) {
   text.clear();
   TCell* cell = cells_.FindCell(CellKey(column, row));
   if (!cell)
-    return;
+    return false;
   TWorkbookLink* book = Sheets() ? Sheets()->GetWorkbook() : nullptr;
   auto boolText = [&](uint8_t value) {
     static const std::string kTrue = "TRUE", kFalse = "FALSE";
@@ -272,22 +272,29 @@ void TSheet::CellAsText(int column, int row, std::string& text) {
   if (type >= ctNumberFormula && type <= ctErrorFormula && book && book->GetShowFormulas()) {
     auto* f = static_cast<TFormulaCell*>(cell);
     text = book->DecodeFormula(f->Tokens(), f->TokenLength(), KeyColumn(f->Key()), KeyRow(f->Key()));
-    return;
+    return false;
   }
+  auto numberText = [&](double value) {
+    if (!NumberText(value, text) || !number)
+      return false;
+    *number = value;
+    return true;
+  };
   switch (type) {
-  case ctFloat: text = NumberText(static_cast<TFloatCell*>(cell)->Value); break;
+  case ctFloat: return numberText(static_cast<TFloatCell*>(cell)->Value);
   case ctString:
     if (Sheets())
       Sheets()->SST().GetSSTString(static_cast<TStringCell*>(cell)->SSTIndex, text);
     break;
   case ctBoolean: text = boolText(static_cast<TBooleanCell*>(cell)->Value); break;
   case ctError: text = errorText(static_cast<TErrorCell*>(cell)->ErrorIndex); break;
-  case ctNumberFormula: text = NumberText(static_cast<TNumberFormulaCell*>(cell)->Result); break;
+  case ctNumberFormula: return numberText(static_cast<TNumberFormulaCell*>(cell)->Result);
   case ctStringFormula: text = static_cast<TStringFormulaCell*>(cell)->Result; break;
   case ctBooleanFormula: text = boolText(static_cast<TBooleanFormulaCell*>(cell)->Result); break;
   case ctErrorFormula: text = errorText(static_cast<TErrorFormulaCell*>(cell)->Result); break;
   default: break; // blank
   }
+  return false;
 }
 
 // ---- sheets ----

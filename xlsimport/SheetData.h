@@ -184,8 +184,9 @@ public:
   void AddRowEntry(uint16_t row, uint16_t col1, uint16_t col2, uint16_t height, uint16_t options, uint16_t xf);
   const std::vector<TRowEntry>& RowEntries() const { return rowEntries_; }
 
-  // The field text of the cell at (column, row).
-  void CellAsText(int column, int row, std::string& text);
+  // The field text of the cell at (column, row). With number given, a
+  // number cell whose text reads back as its value sets it and answers true.
+  bool CellAsText(int column, int row, std::string& text, double* number = nullptr);
   std::string CellAsText(int column, int row) {
     std::string s;
     CellAsText(column, row, s);

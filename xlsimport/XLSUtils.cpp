@@ -41,6 +41,12 @@ void ReadBiffString(TExcelVersion version, const uint8_t* p, int count, size_t a
 }
 
 std::string NumberText(double value) {
+  std::string out;
+  NumberText(value, out);
+  return out;
+}
+
+bool NumberText(double value, std::string& out) {
   if (value > -1e15 && value < 1e15 && value != 0 && value == static_cast<double>(static_cast<int64_t>(value))) {
     // Whole numbers below 10^15 are their digits.
     char digits[24];
@@ -53,14 +59,21 @@ std::string NumberText(double value) {
     } while (u);
     if (v < 0)
       *--p = '-';
-    return std::string(p, digits + sizeof digits);
+    out.assign(p, digits + sizeof digits);
+    return true;
   }
-  if (!std::isfinite(value) || value == 0)
-    return platform::FloatToStr(value);
+  if (!std::isfinite(value) || value == 0) {
+    out = platform::FloatToStr(value);
+    return false;
+  }
   // The shortest digits that give a normal number back: when there are 15
   // or fewer, the number lies closer to them than half a unit of the 15th
-  // digit, so they are its 15-digit rounding. Otherwise 41 significant
-  // digits, rounded half away from zero to 15.
+  // digit, so they are its 15-digit rounding. With 16 or 17 no halfway point
+  // of the 15th digit lies between them and the number (it would be shorter
+  // digits closer to the number), so rounding them rounds the number, unless
+  // they are such a point themselves (16 digits ending in 5). Then, and for
+  // numbers that are not normal, 41 significant digits, rounded half away
+  // from zero to 15.
   char buffer[80];
   std::to_chars_result r{buffer, std::errc::value_too_large};
   if (std::isnormal(value))
@@ -69,13 +82,17 @@ std::string NumberText(double value) {
     r = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 40);
   else {
     int count = 0;
+    char last = '0';
     for (const char* q = buffer; q < r.ptr && *q != 'e'; ++q)
-      count += *q >= '0' && *q <= '9';
-    if (count > 15)
+      if (*q >= '0' && *q <= '9')
+        ++count, last = *q;
+    if (count > 17 || (count == 16 && last == '5'))
       r = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 40);
   }
-  if (r.ec != std::errc())
-    return platform::FloatToStr(value);
+  if (r.ec != std::errc()) {
+    out = platform::FloatToStr(value);
+    return false;
+  }
   char digits[48];
   int n = 0;
   const char* p = buffer;
@@ -84,6 +101,8 @@ std::string NumberText(double value) {
       digits[n++] = *p;
   int exponent = 0;
   std::from_chars(p + 1 + (p[1] == '+'), r.ptr, exponent);
+  // Up to 15 shortest digits read back as the value itself.
+  const bool exact = n <= 15;
   const bool roundUp = n > 15 && digits[15] >= '5';
   n = std::min(n, 15);
   if (roundUp) {
@@ -102,7 +121,9 @@ std::string NumberText(double value) {
   while (n > 1 && digits[n - 1] == '0')
     --n;
   const char sep = platform::DecimalSeparator();
-  std::string out = value < 0 ? "-" : "";
+  out.clear();
+  if (value < 0)
+    out += '-';
   if (exponent >= 15 || exponent < -4) {
     out += digits[0];
     if (n > 1) {
@@ -129,7 +150,7 @@ std::string NumberText(double value) {
       out.append(digits + whole, static_cast<size_t>(n - whole));
     }
   }
-  return out;
+  return exact;
 }
 
 uint32_t StringHash16(const uint8_t* bytes, size_t count) {

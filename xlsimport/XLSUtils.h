@@ -24,6 +24,9 @@ void ReadBiffString(TExcelVersion version, const uint8_t* p, int count, size_t a
 // The general float format with 15 significant digits of the class layer
 // (platform::FloatToStr), the same text made without its slow digit expansion.
 std::string NumberText(double value);
+// The same into out (its storage kept where it suffices); true when the
+// text reads back as the value itself.
+bool NumberText(double value, std::string& out);
 
 uint32_t StringHash16(const uint8_t* bytes, size_t count);
 

@@ -113,13 +113,18 @@ int32_t __stdcall ImpReadRecord() {
 char* __stdcall ImpGetField(int32_t column, void* name, double* value, int32_t keepAnsi) {
   // The name is not read.
   g_field.clear();
+  double number = 0.0;
+  bool known = false;
   try {
     if (g_workbook && g_row >= 0 && column >= 0 && column <= 255 && g_sheet < g_workbook->Sheets().Count())
-      g_workbook->Sheets().GetItem(g_sheet)->CellAsText(column, g_row, g_field);
+      known = g_workbook->Sheets().GetItem(g_sheet)->CellAsText(column, g_row, g_field, &number);
   } catch (...) {
     g_field.clear();
+    known = false;
   }
-  const double number = xls::FieldTextToNumber(g_field);
+  // A number's text that reads back as the number itself is not read again.
+  if (!known)
+    number = xls::FieldTextToNumber(g_field);
   if (value)
     *value = number;
   // g_field is the plug-in's own copy: converted in place.

@@ -568,7 +568,11 @@ TEST(XlsCellText, NumberTextIsTheGeneralFloatFormat) {
     values.push_back(static_cast<double>(static_cast<int64_t>(rng() % 2000000001) - 1000000000) /
                      std::pow(10.0, static_cast<double>(rng() % 20)));
     values.push_back(static_cast<double>(rng() % 100000000000000000ull) * (rng() % 2 ? 1 : -1));
+    // Halves and eighths with 16 or 17 digits: some lie halfway between two 15-digit texts.
+    values.push_back(static_cast<double>(rng() % 10000000000000000ull) / static_cast<double>(2 << (rng() % 3)));
   }
+  for (double tie : {123456789012345.5, -12345678901234.25, 1234567890123.125, 123456789012344.5})
+    values.push_back(tie);
   for (char sep : {'.', ','}) {
     const char old = platform::DecimalSeparator();
     platform::SetDecimalSeparator(sep);
@@ -598,6 +602,20 @@ TEST(XlsCellText, FieldValueIsTheTextAsNumber) {
   for (char sep : {'.', ','}) {
     const char old = platform::DecimalSeparator();
     platform::SetDecimalSeparator(sep);
+    // A text said to read back as its number does so.
+    for (int i = 0; i < 20000; ++i) {
+      uint64_t bits = rng();
+      double d;
+      memcpy(&d, &bits, 8);
+      if (i % 2)
+        d = static_cast<double>(static_cast<int64_t>(rng() % 2000000001) - 1000000000) /
+            std::pow(10.0, static_cast<double>(rng() % 25));
+      std::string text;
+      if (std::isfinite(d) && NumberText(d, text)) {
+        const double back = FieldTextToNumber(text);
+        ASSERT_EQ(memcmp(&back, &d, 8), 0) << text;
+      }
+    }
     int mismatches = 0;
     for (const std::string& t : texts) {
       double want = 0;
