@@ -89,26 +89,37 @@ public:
   TFormulaCell(int32_t key, int32_t formatIndex, const uint8_t* tokens, int32_t tokenLength)
       : TCell(key, formatIndex) {
     if (tokens && tokenLength > 0) {
-      tokens_ = static_cast<uint8_t*>(CellPoolAllocate(static_cast<std::size_t>(tokenLength)));
-      std::memcpy(tokens_, tokens, static_cast<std::size_t>(tokenLength));
+      uint8_t* to = inline_;
+      if (tokenLength > kInline)
+        outside_ = to = static_cast<uint8_t*>(CellPoolAllocate(static_cast<std::size_t>(tokenLength)));
+      std::memcpy(to, tokens, static_cast<std::size_t>(tokenLength));
       length_ = tokenLength;
     }
   }
-  ~TFormulaCell() override { CellPoolFree(tokens_, static_cast<std::size_t>(length_)); }
-  const uint8_t* Tokens() const { return tokens_; }
+  ~TFormulaCell() override {
+    if (length_ > kInline)
+      CellPoolFree(outside_, static_cast<std::size_t>(length_));
+  }
+  const uint8_t* Tokens() const { return length_ == 0 ? nullptr : length_ > kInline ? outside_ : inline_; }
   int32_t TokenLength() const { return length_; }
 
 protected:
   template <class T>
   T* CloneAs() const {
-    auto* c = new T(Key(), FormatIndex, tokens_, length_);
+    auto* c = new T(Key(), FormatIndex, Tokens(), length_);
     c->Result = static_cast<const T*>(this)->Result;
     return c;
   }
 
 private:
-  uint8_t* tokens_ = nullptr; // from the cell pool
+  // Short token strings (most formulas) are kept in the cell itself, longer
+  // ones in the cell pool.
+  static constexpr int32_t kInline = 16;
   int32_t length_ = 0;
+  union {
+    uint8_t inline_[kInline];
+    uint8_t* outside_;
+  };
 };
 
 class TNumberFormulaCell : public TFormulaCell {

@@ -89,10 +89,52 @@ TExcelVersion TXLSStream::OpenRead(const std::string& fileName) {
   return OpenPlainFile(fileName);
 }
 
+namespace {
+
+// The compound file read whole into memory, and the storage opened on it:
+// the storage reads its blocks without a call on the file each. Null when
+// the file cannot be held in memory.
+IStorage* OpenStorageInMemory(const std::wstring& name) {
+  HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return nullptr;
+  struct FileCloser {
+    HANDLE h;
+    ~FileCloser() { CloseHandle(h); }
+  } closer{file};
+  LARGE_INTEGER size = {};
+  if (!GetFileSizeEx(file, &size) || size.QuadPart <= 0 || size.QuadPart > 0x7FFFFFFF)
+    return nullptr;
+  const DWORD bytes = static_cast<DWORD>(size.QuadPart);
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  if (!memory)
+    return nullptr;
+  void* data = GlobalLock(memory);
+  DWORD read = 0;
+  const BOOL ok = data && ReadFile(file, data, bytes, &read, nullptr) && read == bytes;
+  if (data)
+    GlobalUnlock(memory);
+  ComRef<ILockBytes> lockBytes;
+  if (!ok || FAILED(CreateILockBytesOnHGlobal(memory, TRUE, &lockBytes))) {
+    GlobalFree(memory);
+    return nullptr;
+  }
+  IStorage* storage = nullptr;
+  if (FAILED(StgOpenStorageOnILockBytes(lockBytes.p, nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0,
+                                        &storage)))
+    return nullptr;
+  return storage;
+}
+
+} // namespace
+
 TExcelVersion TXLSStream::OpenCompoundFile(const std::wstring& name) {
   Close();
   try {
-    OleCheck(StgOpenStorage(name.c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, &root_));
+    root_ = OpenStorageInMemory(name);
+    if (!root_)
+      OleCheck(StgOpenStorage(name.c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, &root_));
     ComRef<IEnumSTATSTG> elements;
     OleCheck(root_->EnumElements(0, nullptr, 0, &elements));
     OleCheck(elements->Reset());
@@ -219,6 +261,13 @@ int32_t TXLSStream::Read(void* buffer, int32_t count) {
 }
 
 int32_t TXLSStream::ReadRecordHeader(TBIFFHeader& header) {
+  if (ahead_.size() - aheadUsed_ >= 4) {
+    const uint8_t* p = ahead_.data() + aheadUsed_;
+    header.id = static_cast<uint16_t>(p[0] | (p[1] << 8));
+    header.length = static_cast<uint16_t>(p[2] | (p[3] << 8));
+    aheadUsed_ += 4;
+    return 4;
+  }
   uint8_t bytes[4] = {};
   int32_t n = Read(bytes, 4);
   header.id = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));

@@ -1,5 +1,6 @@
 #include "XLSUtils.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -66,6 +67,39 @@ bool NumberText(double value, std::string& out) {
     out = platform::FloatToStr(value);
     return false;
   }
+  // Up to four decimals: when value * 10^k is a whole number below 10^15
+  // that divided back gives the value, its digits are the value's shortest
+  // ones (15 digits or fewer tell doubles apart), shown without exponent.
+  static const double kScale[] = {10.0, 100.0, 1000.0, 10000.0};
+  if (value > -1e15 && value < 1e15) {
+    for (int k = 0; k < 4; ++k) {
+      const double y = value * kScale[k];
+      if (!(y > -1e15 && y < 1e15) || y != std::trunc(y) || y / kScale[k] != value)
+        continue;
+      const int64_t v = static_cast<int64_t>(y);
+      uint64_t u = v < 0 ? static_cast<uint64_t>(-v) : static_cast<uint64_t>(v);
+      int decimals = k + 1;
+      while (decimals > 1 && u % 10 == 0) {
+        u /= 10;
+        --decimals;
+      }
+      char text[32];
+      char* p = text + sizeof text;
+      for (int i = 0; i < decimals; ++i) {
+        *--p = static_cast<char>('0' + u % 10);
+        u /= 10;
+      }
+      *--p = platform::DecimalSeparator();
+      do {
+        *--p = static_cast<char>('0' + u % 10);
+        u /= 10;
+      } while (u);
+      if (v < 0)
+        *--p = '-';
+      out.assign(p, text + sizeof text);
+      return true;
+    }
+  }
   // The shortest digits that give a normal number back: when there are 15
   // or fewer, the number lies closer to them than half a unit of the 15th
   // digit, so they are its 15-digit rounding. With 16 or 17 no halfway point
@@ -121,35 +155,38 @@ bool NumberText(double value, std::string& out) {
   while (n > 1 && digits[n - 1] == '0')
     --n;
   const char sep = platform::DecimalSeparator();
-  out.clear();
+  // At most sign, 20 leading zeros and point, 15 digits, "E-324".
+  char text[48];
+  char* q = text;
   if (value < 0)
-    out += '-';
+    *q++ = '-';
   if (exponent >= 15 || exponent < -4) {
-    out += digits[0];
+    *q++ = digits[0];
     if (n > 1) {
-      out += sep;
-      out.append(digits + 1, static_cast<size_t>(n - 1));
+      *q++ = sep;
+      q = std::copy(digits + 1, digits + n, q);
     }
-    out += 'E';
+    *q++ = 'E';
     if (exponent < 0)
-      out += '-';
-    out += std::to_string(exponent < 0 ? -exponent : exponent);
+      *q++ = '-';
+    q = std::to_chars(q, text + sizeof text, exponent < 0 ? -exponent : exponent).ptr;
   } else if (exponent < 0) {
-    out += '0';
-    out += sep;
-    out.append(static_cast<size_t>(-exponent - 1), '0');
-    out.append(digits, static_cast<size_t>(n));
+    *q++ = '0';
+    *q++ = sep;
+    q = std::fill_n(q, -exponent - 1, '0');
+    q = std::copy(digits, digits + n, q);
   } else {
     const int whole = exponent + 1;
     if (n <= whole) {
-      out.append(digits, static_cast<size_t>(n));
-      out.append(static_cast<size_t>(whole - n), '0');
+      q = std::copy(digits, digits + n, q);
+      q = std::fill_n(q, whole - n, '0');
     } else {
-      out.append(digits, static_cast<size_t>(whole));
-      out += sep;
-      out.append(digits + whole, static_cast<size_t>(n - whole));
+      q = std::copy(digits, digits + whole, q);
+      *q++ = sep;
+      q = std::copy(digits + whole, digits + n, q);
     }
   }
+  out.assign(text, q);
   return exact;
 }
 

@@ -30,6 +30,16 @@ double FieldTextToNumber(const std::string& text) {
   // directly; any other text goes through the class layer's conversion.
   const char sep = platform::DecimalSeparator();
   const size_t n = text.size();
+  // No number starts otherwise than with blanks, a sign, a digit or the
+  // separator (most texts are words).
+  size_t k = 0;
+  while (k < n && text[k] == ' ')
+    ++k;
+  char first = k < n ? text[k] : '\0';
+  if ((first == '+' || first == '-') && k + 1 < n)
+    first = text[k + 1];
+  if (!(first >= '0' && first <= '9') && first != sep)
+    return 0.0;
   char c[64];
   if (n > 0 && n < sizeof c) {
     size_t i = 0;
