@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "pdf_output.h"
 #include "print_lock.h"
 #include "rpprev.h"
 #include "rpprntr.h"
@@ -24,40 +25,7 @@ using namespace viewertest;
 
 namespace {
 
-std::string PdfFolder() {
-  char buffer[MAX_PATH];
-  DWORD n = GetEnvironmentVariableA("WINEHOMEDIR", buffer, sizeof buffer);
-  if (n == 0 || n >= sizeof buffer)
-    return std::string();
-  std::string home(buffer, n);
-  if (home.rfind("\\??\\", 0) == 0)
-    home.erase(0, 4);
-  return home + "\\PDF";
-}
-
-// Waits up to 60 s for the job's whole PDF; empty when none came.
-std::string WaitForPdf(const std::string& title) {
-  std::string file;
-  for (int i = 0; i < 600 && file.empty(); ++i) {
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((PdfFolder() + "\\" + title + "*.pdf").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-      FindClose(find);
-      file = PdfFolder() + "\\" + data.cFileName;
-    } else {
-      Pump();
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-  }
-  for (int i = 0; !file.empty() && i < 100; ++i) {
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.find("%%EOF") != std::string::npos)
-      break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return file;
-}
+std::string WaitForPdf(const std::string& title) { return pdfoutput::WaitForPdf(title, [] { Pump(); }); }
 
 } // namespace
 

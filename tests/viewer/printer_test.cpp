@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/printer.h"
+#include "pdf_output.h"
 #include "print_lock.h"
 #include "rpprntr.h"
 
@@ -27,28 +28,8 @@ int FindPdfPrinter(platform::TPrinter& printer) {
   return -1;
 }
 
-// The Unix home folder as a Windows path (Z:\...), from Wine's WINEHOMEDIR.
-std::string HomeFolder() {
-  char buffer[MAX_PATH];
-  DWORD n = GetEnvironmentVariableA("WINEHOMEDIR", buffer, sizeof buffer);
-  if (n == 0 || n >= sizeof buffer)
-    return std::string();
-  std::string home(buffer, n);
-  if (home.rfind("\\??\\", 0) == 0)
-    home.erase(0, 4);
-  return home;
-}
-
-// The first file in the folder whose name starts with the prefix and ends
-// in ".pdf", or empty.
-std::string FindFile(const std::string& folder, const std::string& prefix) {
-  WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA((folder + "\\" + prefix + "*.pdf").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE)
-    return std::string();
-  FindClose(find);
-  return folder + "\\" + data.cFileName;
-}
+using pdfoutput::FindPdf;
+using pdfoutput::HomeFolder;
 
 TEST(PrinterSpool, SeesTheDefaultPdfPrinter) {
   platform::TPrinter printer;
@@ -175,7 +156,7 @@ TEST(PrinterSpool, PrintsOnePageIntoAPdf) {
 
   std::string file;
   for (int i = 0; i < 600 && file.empty(); ++i) {
-    file = FindFile(folder, title);
+    file = FindPdf(title);
     if (file.empty())
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
@@ -212,7 +193,7 @@ TEST(PrinterSpool, AbortedJobPrintsNothing) {
   EXPECT_FALSE(printer.Printing());
   EXPECT_THROW(printer.Abort(), platform::EPrinter);
   std::this_thread::sleep_for(std::chrono::seconds(3));
-  EXPECT_EQ("", FindFile(HomeFolder() + "\\PDF", title));
+  EXPECT_EQ("", FindPdf(title));
 }
 
 } // namespace

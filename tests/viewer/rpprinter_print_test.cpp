@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "pdf_output.h"
 #include "print_lock.h"
 #include "rpprntr.h"
 #include "rptestprinter.h"
@@ -30,47 +31,8 @@ std::string Scratch() {
   return folder;
 }
 
-// The PDF folder under the Unix home, as a Windows path.
-std::string PdfFolder() {
-  char buffer[MAX_PATH];
-  DWORD n = GetEnvironmentVariableA("WINEHOMEDIR", buffer, sizeof buffer);
-  if (n == 0 || n >= sizeof buffer)
-    return std::string();
-  std::string home(buffer, n);
-  if (home.rfind("\\??\\", 0) == 0)
-    home.erase(0, 4);
-  return home + "\\PDF";
-}
-
-std::string FindPdf(const std::string& title) {
-  WIN32_FIND_DATAA data;
-  const std::string folder = PdfFolder();
-  HANDLE find = FindFirstFileA((folder + "\\" + title + "*.pdf").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE)
-    return std::string();
-  FindClose(find);
-  return folder + "\\" + data.cFileName;
-}
-
-// Waits up to 60 s for the job's PDF to arrive whole; empty when none came.
-std::string WaitForPdf(const std::string& title) {
-  std::string file;
-  for (int i = 0; i < 600 && file.empty(); ++i) {
-    file = FindPdf(title);
-    if (file.empty())
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  if (file.empty())
-    return file;
-  for (int i = 0; i < 100; ++i) {
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.find("%%EOF") != std::string::npos)
-      break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return file;
-}
+using pdfoutput::FindPdf;
+using pdfoutput::WaitForPdf;
 
 std::string UniqueTitle(const char* tag) {
   return std::string("rpprinter_") + tag + "_" + std::to_string(GetCurrentProcessId()) + "_" +
