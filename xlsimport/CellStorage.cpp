@@ -33,6 +33,14 @@ TCellStorage::Split TCellStorage::SplitKey(int32_t key) {
 TCell* TCellStorage::FindCell(int32_t key) {
   if (lastFound_ && lastFound_->Key() == key)
     return lastFound_;
+  // Keys are placed by their low 24 bits.
+  const int32_t blockKey = static_cast<int32_t>(static_cast<uint32_t>(key) & 0xFFFFF0u);
+  if (lastBlock_ && blockKey == lastBlockKey_) {
+    TCell* cell = lastBlock_->cells[key & 15];
+    if (cell)
+      lastFound_ = cell;
+    return cell;
+  }
   Split s = SplitKey(key);
   Table2* t2 = level1_[s.l1];
   if (!t2)
@@ -43,6 +51,8 @@ TCell* TCellStorage::FindCell(int32_t key) {
   Block4* b = t3->blocks[s.l3];
   if (!b)
     return nullptr;
+  lastBlock_ = b;
+  lastBlockKey_ = blockKey;
   TCell* cell = b->cells[s.l4];
   if (!cell)
     return nullptr;
@@ -105,6 +115,8 @@ void TCellStorage::ClearCells() {
     t2 = nullptr;
   }
   lastFound_ = nullptr;
+  lastBlock_ = nullptr;
+  lastBlockKey_ = -1;
   allocated_ = 0;
 }
 

@@ -42,6 +42,10 @@ private:
   };
   Table2* level1_[256];
   TCell* lastFound_ = nullptr;
+  // The block of the last lookup and its first key (fields of one row are
+  // looked up in turn); blocks live until ClearCells.
+  Block4* lastBlock_ = nullptr;
+  int32_t lastBlockKey_ = -1;
   int allocated_ = 0;
 };
 

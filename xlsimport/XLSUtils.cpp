@@ -74,7 +74,7 @@ bool NumberText(double value, std::string& out) {
   if (value > -1e15 && value < 1e15) {
     for (int k = 0; k < 4; ++k) {
       const double y = value * kScale[k];
-      if (!(y > -1e15 && y < 1e15) || y != std::trunc(y) || y / kScale[k] != value)
+      if (!(y > -1e15 && y < 1e15) || y != static_cast<double>(static_cast<int64_t>(y)) || y / kScale[k] != value)
         continue;
       const int64_t v = static_cast<int64_t>(y);
       uint64_t u = v < 0 ? static_cast<uint64_t>(-v) : static_cast<uint64_t>(v);
