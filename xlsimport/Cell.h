@@ -31,6 +31,9 @@ public:
   // Cells live in the cell pool.
   static void* operator new(std::size_t size) { return CellPoolAllocate(size); }
   static void operator delete(void* p, std::size_t size) noexcept { CellPoolFree(p, size); }
+  // Placed in memory cut by the cell store from the pool.
+  static void* operator new(std::size_t, void* place) noexcept { return place; }
+  static void operator delete(void*, void*) noexcept {}
 
   virtual uint8_t CellType() const = 0;
   virtual TCell* Clone() const = 0;

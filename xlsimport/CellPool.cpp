@@ -32,7 +32,7 @@ struct Pool {
   Block* blocks;
   char* next;
   char* end;
-  std::size_t live;
+  std::size_t live; // bytes handed out and not freed
 };
 Pool g_pool = {ATOMIC_FLAG_INIT, {}, nullptr, nullptr, nullptr, 0};
 
@@ -58,6 +58,23 @@ void ReleaseBlocks() {
     f = nullptr;
 }
 
+// bytes (a multiple of 8) from the current block or a new one; under the lock.
+void* Carve(std::size_t bytes) {
+  if (static_cast<std::size_t>(g_pool.end - g_pool.next) < bytes) {
+    auto* b = static_cast<Block*>(std::malloc(kBlockSize));
+    if (!b)
+      throw std::bad_alloc();
+    b->next = g_pool.blocks;
+    g_pool.blocks = b;
+    g_pool.next = reinterpret_cast<char*>(b) + kBlockHeader;
+    g_pool.end = reinterpret_cast<char*>(b) + kBlockSize;
+  }
+  void* p = g_pool.next;
+  g_pool.next += bytes;
+  g_pool.live += bytes;
+  return p;
+}
+
 } // namespace
 
 void* CellPoolAllocate(std::size_t size) {
@@ -70,22 +87,27 @@ void* CellPoolAllocate(std::size_t size) {
   Lock lock;
   if (FreePiece* f = g_pool.free[index]) {
     g_pool.free[index] = f->next;
-    ++g_pool.live;
+    g_pool.live += rounded;
     return f;
   }
-  if (static_cast<std::size_t>(g_pool.end - g_pool.next) < rounded) {
-    auto* b = static_cast<Block*>(std::malloc(kBlockSize));
-    if (!b)
-      throw std::bad_alloc();
-    b->next = g_pool.blocks;
-    g_pool.blocks = b;
-    g_pool.next = reinterpret_cast<char*>(b) + kBlockHeader;
-    g_pool.end = reinterpret_cast<char*>(b) + kBlockSize;
-  }
-  void* p = g_pool.next;
-  g_pool.next += rounded;
-  ++g_pool.live;
-  return p;
+  return Carve(rounded);
+}
+
+void* CellPoolTakeRun(std::size_t bytes) {
+  bytes = CellPoolPieceSize(bytes);
+  if (bytes > kBlockSize - kBlockHeader)
+    throw std::bad_alloc();
+  Lock lock;
+  return Carve(bytes);
+}
+
+void CellPoolReturnRun(std::size_t unusedBytes) noexcept {
+  if (unusedBytes == 0)
+    return;
+  Lock lock;
+  g_pool.live -= unusedBytes;
+  if (g_pool.live == 0)
+    ReleaseBlocks();
 }
 
 void CellPoolFree(void* p, std::size_t size) noexcept {
@@ -97,12 +119,14 @@ void CellPoolFree(void* p, std::size_t size) noexcept {
     ::operator delete(p);
     return;
   }
-  const std::size_t index = ((size + kGrain - 1) & ~(kGrain - 1)) / kGrain - 1;
+  const std::size_t rounded = CellPoolPieceSize(size);
+  const std::size_t index = rounded / kGrain - 1;
   Lock lock;
   auto* f = static_cast<FreePiece*>(p);
   f->next = g_pool.free[index];
   g_pool.free[index] = f;
-  if (--g_pool.live == 0)
+  g_pool.live -= rounded;
+  if (g_pool.live == 0)
     ReleaseBlocks();
 }
 

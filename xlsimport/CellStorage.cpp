@@ -7,11 +7,7 @@ namespace xls {
 
 namespace {
 
-// The lower tables of the store, zeroed, from the cell pool.
-template <class T>
-T* NewTable() {
-  return new (CellPoolAllocate(sizeof(T))) T();
-}
+constexpr std::size_t kRunSize = 64 * 1024;
 
 template <class T>
 void FreeTable(T* table) {
@@ -19,6 +15,26 @@ void FreeTable(T* table) {
 }
 
 } // namespace
+
+// The lower tables of the store, zeroed, from the store's run.
+template <class T>
+T* TCellStorage::NewTable() {
+  return new (Place(sizeof(T))) T();
+}
+
+void TCellStorage::NewRun() {
+  char* run = static_cast<char*>(CellPoolTakeRun(kRunSize));
+  ReturnRun();
+  runNext_ = run;
+  runLeft_ = kRunSize;
+}
+
+void TCellStorage::ReturnRun() {
+  const std::size_t left = runLeft_;
+  runNext_ = nullptr;
+  runLeft_ = 0;
+  CellPoolReturnRun(left);
+}
 
 TCellStorage::TCellStorage() { std::memset(level1_, 0, sizeof level1_); }
 
@@ -118,6 +134,7 @@ void TCellStorage::ClearCells() {
   lastBlock_ = nullptr;
   lastBlockKey_ = -1;
   allocated_ = 0;
+  ReturnRun();
 }
 
 } // namespace xls

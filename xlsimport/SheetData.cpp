@@ -183,28 +183,28 @@ void TSheet::Put(TCell* cell) {
 }
 
 void TSheet::AddBlankCell(uint16_t col, uint16_t row, int32_t formatIndex) {
-  Put(new TBlankCell(CellKey(col, row), formatIndex));
+  Put(new (cells_.Place(sizeof(TBlankCell))) TBlankCell(CellKey(col, row), formatIndex));
 }
 
 void TSheet::AddBooleanCell(uint16_t col, uint16_t row, int32_t formatIndex, uint8_t value) {
-  Put(new TBooleanCell(CellKey(col, row), formatIndex, value));
+  Put(new (cells_.Place(sizeof(TBooleanCell))) TBooleanCell(CellKey(col, row), formatIndex, value));
 }
 
 void TSheet::AddErrorCell(uint16_t col, uint16_t row, int32_t formatIndex, uint8_t errorIndex) {
-  Put(new TErrorCell(CellKey(col, row), formatIndex, errorIndex));
+  Put(new (cells_.Place(sizeof(TErrorCell))) TErrorCell(CellKey(col, row), formatIndex, errorIndex));
 }
 
 void TSheet::AddFloatCell(uint16_t col, uint16_t row, int32_t formatIndex, double value) {
-  Put(new TFloatCell(CellKey(col, row), formatIndex, value));
+  Put(new (cells_.Place(sizeof(TFloatCell))) TFloatCell(CellKey(col, row), formatIndex, value));
 }
 
 void TSheet::AddStringCell(uint16_t col, uint16_t row, int32_t formatIndex, const std::string& text) {
   int index = Sheets()->SST().AddSSTString(text);
-  Put(new TStringCell(CellKey(col, row), formatIndex, index));
+  Put(new (cells_.Place(sizeof(TStringCell))) TStringCell(CellKey(col, row), formatIndex, index));
 }
 
 void TSheet::AddSSTCell(uint16_t col, uint16_t row, int32_t formatIndex, int32_t sstIndex) {
-  Put(new TStringCell(CellKey(col, row), formatIndex, sstIndex));
+  Put(new (cells_.Place(sizeof(TStringCell))) TStringCell(CellKey(col, row), formatIndex, sstIndex));
   Sheets()->SST().AddReference(sstIndex);
 }
 
@@ -221,32 +221,32 @@ TFormulaCell* TSheet::CreateFormulaCell(uint8_t cellType, const uint8_t* tokens,
 
 void TSheet::AddNumberFormulaCell(uint16_t col, uint16_t row, int32_t tokenLength, const uint8_t* tokens,
                                   int32_t formatIndex, double result) {
-  auto* c = static_cast<TNumberFormulaCell*>(
-      CreateFormulaCell(ctNumberFormula, tokens, tokenLength, CellKey(col, row), formatIndex));
+  auto* c = new (cells_.Place(sizeof(TNumberFormulaCell)))
+      TNumberFormulaCell(CellKey(col, row), formatIndex, tokens, tokenLength);
   c->Result = result;
   Put(c);
 }
 
 void TSheet::AddStringFormulaCell(uint16_t col, uint16_t row, int32_t tokenLength, const uint8_t* tokens,
                                   int32_t formatIndex, const std::string& result) {
-  auto* c = static_cast<TStringFormulaCell*>(
-      CreateFormulaCell(ctStringFormula, tokens, tokenLength, CellKey(col, row), formatIndex));
+  auto* c = new (cells_.Place(sizeof(TStringFormulaCell)))
+      TStringFormulaCell(CellKey(col, row), formatIndex, tokens, tokenLength);
   c->Result = result;
   Put(c);
 }
 
 void TSheet::AddBooleanFormulaCell(uint16_t col, uint16_t row, int32_t tokenLength, const uint8_t* tokens,
                                    int32_t formatIndex, uint8_t result) {
-  auto* c = static_cast<TBooleanFormulaCell*>(
-      CreateFormulaCell(ctBooleanFormula, tokens, tokenLength, CellKey(col, row), formatIndex));
+  auto* c = new (cells_.Place(sizeof(TBooleanFormulaCell)))
+      TBooleanFormulaCell(CellKey(col, row), formatIndex, tokens, tokenLength);
   c->Result = result;
   Put(c);
 }
 
 void TSheet::AddErrorFormulaCell(uint16_t col, uint16_t row, int32_t tokenLength, const uint8_t* tokens,
                                  int32_t formatIndex, uint8_t errorCode) {
-  auto* c = static_cast<TErrorFormulaCell*>(
-      CreateFormulaCell(ctErrorFormula, tokens, tokenLength, CellKey(col, row), formatIndex));
+  auto* c = new (cells_.Place(sizeof(TErrorFormulaCell)))
+      TErrorFormulaCell(CellKey(col, row), formatIndex, tokens, tokenLength);
   c->Result = static_cast<uint8_t>(ErrorCodeIndex(errorCode));
   Put(c);
 }
