@@ -26,7 +26,7 @@ bool IsFormulaCompanion(uint16_t id) {
 // Records whose handlers come with later readers (names, drawings, notes,
 // validations, settings) are read past for now.
 #define PAST &R::ReadPast
-static const R::Dispatch kDispatch[] = {
+static constexpr R::Dispatch kDispatch[] = {
     {0x0000, 8, &R::ReadDimensions},   {0x0200, 8, &R::ReadDimensions},
     {0x0002, 9, &R::ReadIntegerBIFF2}, {0x0003, 15, &R::ReadNumberBIFF2},
     {0x0004, 8, &R::ReadLabelBIFF2},   {0x0005, 9, &R::ReadBoolErrBIFF2},
@@ -118,15 +118,25 @@ static const R::Dispatch kDispatch[] = {
 };
 #undef PAST
 
+namespace {
+
+// Index of each id's entry plus one, built by the compiler.
+struct DispatchIndex {
+  uint8_t entry[65536];
+};
+constexpr DispatchIndex MakeDispatchIndex() {
+  DispatchIndex d{};
+  for (size_t i = 0; i < sizeof(kDispatch) / sizeof(kDispatch[0]); ++i)
+    d.entry[kDispatch[i].id] = static_cast<uint8_t>(i + 1);
+  return d;
+}
+constexpr DispatchIndex kDispatchIndex = MakeDispatchIndex();
+static_assert(sizeof(kDispatch) / sizeof(kDispatch[0]) < 256, "dispatch entries fit the index");
+
+} // namespace
+
 const R::Dispatch* TXLSReader::FindDispatch(uint16_t id) {
-  // Index of each id's entry plus one, built once.
-  static const std::vector<uint8_t> index = [] {
-    std::vector<uint8_t> v(65536, 0);
-    for (size_t i = 0; i < sizeof(kDispatch) / sizeof(kDispatch[0]); ++i)
-      v[kDispatch[i].id] = static_cast<uint8_t>(i + 1);
-    return v;
-  }();
-  uint8_t i = index[id];
+  const uint8_t i = kDispatchIndex.entry[id];
   return i ? &kDispatch[i - 1] : nullptr;
 }
 
@@ -135,13 +145,21 @@ TXLSReader::TXLSReader(TXLSWorkbook& owner) : owner_(owner) {}
 TXLSReader::~TXLSReader() = default;
 
 void TXLSReader::ClearState() {
+  sheet_ = nullptr;
   currentSheet_ = -1;
   inSheet_ = false;
   sheetNames_.Clear();
   sheetNameIndex_ = -1;
 }
 
-TSheet& TXLSReader::Sheet() { return *owner_.Sheets().GetItem(currentSheet_); }
+TSheet& TXLSReader::Sheet() {
+  if (sheet_ && sheetIndex_ == currentSheet_)
+    return *sheet_;
+  TSheet* sheet = owner_.Sheets().GetItem(currentSheet_);
+  sheet_ = sheet;
+  sheetIndex_ = currentSheet_;
+  return *sheet;
+}
 
 double TXLSReader::DecodeRK(uint32_t value) {
   const uint32_t v = value & ~3u;
@@ -202,7 +220,8 @@ void TXLSReader::ReadWorkbook() {
         continue;
       }
       length_ = static_cast<uint32_t>(stream_.Read(buffer_.data(), header_.length));
-      Progress();
+      if (++progressTick_ >= 100)
+        Progress();
       if (const Dispatch* d = FindDispatch(header_.id)) {
         if (length_ >= d->minLength)
           (this->*d->handler)();
@@ -218,8 +237,6 @@ void TXLSReader::ReadWorkbook() {
 }
 
 void TXLSReader::Progress() {
-  if (++progressTick_ < 100)
-    return;
   progressTick_ = 0;
   if (!owner_.OnProgress)
     return;

@@ -47,6 +47,7 @@ private:
   TRecordView Body() const { return TRecordView(buffer_.data(), length_); }
   bool CellHeader(uint16_t& row, uint16_t& col, int32_t& xf, bool biff2 = false);
   void OnBOF();
+  // Every 100th record.
   void Progress();
 
 public:
@@ -101,6 +102,9 @@ private:
   uint32_t length_ = 0; // bytes of the current record in the buffer
   TBIFFHeader header_ = {};
   int32_t currentSheet_ = -1;
+  // The sheet at sheetIndex_, looked up once (sheets are not removed while reading).
+  TSheet* sheet_ = nullptr;
+  int32_t sheetIndex_ = -1;
   bool inSheet_ = false; // inside a worksheet (or other sheet) substream
   platform::TStringList sheetNames_;
   int32_t sheetNameIndex_ = -1;

@@ -236,6 +236,11 @@ int32_t TXLSStream::RawRead(void* buffer, int32_t count) {
 }
 
 int32_t TXLSStream::Read(void* buffer, int32_t count) {
+  if (count > 0 && static_cast<size_t>(count) <= ahead_.size() - aheadUsed_) {
+    memcpy(buffer, ahead_.data() + aheadUsed_, static_cast<size_t>(count));
+    aheadUsed_ += static_cast<size_t>(count);
+    return count;
+  }
   if (count <= 0 || !IsOpen())
     return 0;
   auto* out = static_cast<uint8_t*>(buffer);
