@@ -91,38 +91,94 @@ TExcelVersion TXLSStream::OpenRead(const std::string& fileName) {
 
 namespace {
 
-// The compound file read whole into memory, and the storage opened on it:
-// the storage reads its blocks without a call on the file each. Null when
-// the file cannot be held in memory.
+// The bytes of a compound file through a read-only view of the file: the
+// storage reads its blocks from memory without a call on the file each.
+class TMappedLockBytes final : public ILockBytes {
+public:
+  TMappedLockBytes(HANDLE mapping, const uint8_t* view, ULONGLONG size) : mapping_(mapping), view_(view), size_(size) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    if (!out)
+      return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_ILockBytes)) {
+      *out = static_cast<ILockBytes*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const LONG n = InterlockedDecrement(&refs_);
+    if (n == 0)
+      delete this;
+    return static_cast<ULONG>(n);
+  }
+  HRESULT STDMETHODCALLTYPE ReadAt(ULARGE_INTEGER offset, void* buffer, ULONG count, ULONG* read) override {
+    ULONG n = 0;
+    if (offset.QuadPart < size_)
+      n = static_cast<ULONG>(std::min<ULONGLONG>(count, size_ - offset.QuadPart));
+    if (n)
+      memcpy(buffer, view_ + offset.QuadPart, n);
+    if (read)
+      *read = n;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE WriteAt(ULARGE_INTEGER, const void*, ULONG, ULONG* written) override {
+    if (written)
+      *written = 0;
+    return STG_E_ACCESSDENIED;
+  }
+  HRESULT STDMETHODCALLTYPE Flush() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER) override { return STG_E_ACCESSDENIED; }
+  HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
+  HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
+    return STG_E_INVALIDFUNCTION;
+  }
+  HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD) override {
+    if (!stat)
+      return STG_E_INVALIDPOINTER;
+    *stat = STATSTG{};
+    stat->type = STGTY_LOCKBYTES;
+    stat->cbSize.QuadPart = size_;
+    stat->grfMode = STGM_READ | STGM_SHARE_DENY_WRITE;
+    return S_OK;
+  }
+
+private:
+  ~TMappedLockBytes() {
+    UnmapViewOfFile(view_);
+    CloseHandle(mapping_);
+  }
+  LONG refs_ = 1;
+  HANDLE mapping_;
+  const uint8_t* view_;
+  ULONGLONG size_;
+};
+
+// The storage opened on a view of the whole file; null when the file cannot
+// be mapped (the caller opens it the usual way then).
 IStorage* OpenStorageInMemory(const std::wstring& name) {
-  HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE)
     return nullptr;
-  struct FileCloser {
-    HANDLE h;
-    ~FileCloser() { CloseHandle(h); }
-  } closer{file};
   LARGE_INTEGER size = {};
-  if (!GetFileSizeEx(file, &size) || size.QuadPart <= 0 || size.QuadPart > 0x7FFFFFFF)
+  HANDLE mapping = nullptr;
+  if (GetFileSizeEx(file, &size) && size.QuadPart > 0)
+    mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  CloseHandle(file); // the mapping keeps the file open
+  if (!mapping)
     return nullptr;
-  const DWORD bytes = static_cast<DWORD>(size.QuadPart);
-  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
-  if (!memory)
-    return nullptr;
-  void* data = GlobalLock(memory);
-  DWORD read = 0;
-  const BOOL ok = data && ReadFile(file, data, bytes, &read, nullptr) && read == bytes;
-  if (data)
-    GlobalUnlock(memory);
-  ComRef<ILockBytes> lockBytes;
-  if (!ok || FAILED(CreateILockBytesOnHGlobal(memory, TRUE, &lockBytes))) {
-    GlobalFree(memory);
+  const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+  if (!view) {
+    CloseHandle(mapping);
     return nullptr;
   }
+  ComRef<ILockBytes> bytes;
+  bytes.p = new TMappedLockBytes(mapping, static_cast<const uint8_t*>(view), static_cast<ULONGLONG>(size.QuadPart));
   IStorage* storage = nullptr;
-  if (FAILED(StgOpenStorageOnILockBytes(lockBytes.p, nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0,
-                                        &storage)))
+  if (FAILED(StgOpenStorageOnILockBytes(bytes.p, nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, &storage)))
     return nullptr;
   return storage;
 }
