@@ -382,6 +382,7 @@ TEST(XlsImport, NamesAndExternalBooks) {
       EXPECT_EQ(p.Field(0), "4.5") << c.what;
     }
     EXPECT_EQ(p.CloseFile(), 0);
-    DeleteFileA(path.c_str());
+    // Nothing of the file stays open after the close.
+    EXPECT_TRUE(DeleteFileA(path.c_str())) << c.what;
   }
 }
