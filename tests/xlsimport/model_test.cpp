@@ -12,6 +12,7 @@
 #include "XLSFonts.h"
 #include "XLSStream.h"
 #include "XLSUtils.h"
+#include "exception_text.h"
 #include "fake_workbook.h"
 #include "platform/exceptions.h"
 #include "platform/messages.h"
@@ -22,15 +23,6 @@ using namespace xls;
 using namespace xlstest;
 
 namespace {
-
-std::string ExceptionText(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const platform::Exception& e) {
-    return e.Message();
-  }
-  return "(no exception)";
-}
 
 // Records message boxes instead of showing them.
 struct Messages {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "XLSStream.h"
+#include "exception_text.h"
 #include "platform/exceptions.h"
 #include "record_builder.h"
 
@@ -10,15 +11,6 @@ using namespace xls;
 using namespace xlstest;
 
 namespace {
-
-std::string ExceptionText(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const platform::Exception& e) {
-    return e.Message();
-  }
-  return "(no exception)";
-}
 
 Bytes Bof(uint16_t id) {
   Records r;
