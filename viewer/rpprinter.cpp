@@ -359,6 +359,16 @@ void TRpPrinter::NewPage() {
     CreateMetafileCanvas();
 }
 
+// Lets go of the page's canvas, and of the recording of a page that was not
+// drawn on the printer.
+void TRpPrinter::ReleasePageCanvas() {
+  Canvas = nullptr;
+  if (PageMetafile) {
+    EndMetafileCanvas();
+    FreePageMetafile();
+  }
+}
+
 void TRpPrinter::EndDoc() {
   if (Status != mpBusy)
     return;
@@ -368,11 +378,7 @@ void TRpPrinter::EndDoc() {
   } else {
     if (OutputPrinter->Printing())
       OutputPrinter->EndDoc();
-    Canvas = nullptr;
-    if (PageMetafile) {
-      EndMetafileCanvas();
-      FreePageMetafile();
-    }
+    ReleasePageCanvas();
   }
   Status = mpFinished;
   ProcessMessages();
@@ -394,11 +400,7 @@ void TRpPrinter::AbortDoc() {
   } else {
     if (OutputPrinter->Printing())
       OutputPrinter->Abort();
-    Canvas = nullptr;
-    if (PageMetafile) {
-      EndMetafileCanvas();
-      FreePageMetafile();
-    }
+    ReleasePageCanvas();
   }
   Status = mpFinished;
 }

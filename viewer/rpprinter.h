@@ -194,6 +194,7 @@ private:
   void AppendPageMetafile();
   void FreePageMetafile();
   void DropPageInProgress();
+  void ReleasePageCanvas();
   void PrintPages(int first, int last);
 
   // The recording canvas of a metafile page (its context is closed by
