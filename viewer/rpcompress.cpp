@@ -1,11 +1,88 @@
 #include "rpcompress.h"
 
+#include <cstring>
+
 namespace {
-const uint8_t BitMask[8] = {1, 2, 4, 8, 16, 32, 64, 128};
-const DownIndex kRoot = 0;
-const DownIndex kMaxChar = 256;
-const DownIndex kSuccMax = kMaxChar + 1;
-const DownIndex kTwiceMax = 2 * kMaxChar;
+const unsigned kRoot = 0;
+const unsigned kMaxChar = 256;
+const unsigned kTwiceMax = 2 * kMaxChar;
+// The longest code the fast paths take in one 64-bit word: a word loaded at
+// any bit offset still holds 57 bits.
+const int kWordBits = 57;
+// The longest possible code, in bytes (the tree's greatest depth is 256).
+const int kMaxCodeBytes = 32;
+
+inline uint64_t Load64(const uint8_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8); // little-endian target
+  return w;
+}
+
+inline void Store64(uint8_t* p, uint64_t w) { std::memcpy(p, &w, 8); }
+
+// Collects coded bits and writes them to the stream in large pieces.
+class TBitWriter {
+public:
+  TBitWriter(platform::TStream* stream, uint64_t bits, int count)
+      : stream_(stream), bits_(bits), count_(count), out_(buffer_) {}
+  // Appends len bits (len <= kWordBits), first bit in bit 0.
+  void Put(uint64_t code, int len) {
+    bits_ |= code << count_; // count_ < 8, so nothing is lost
+    count_ += len;
+    Store64(out_, bits_);
+    int whole = count_ >> 3;
+    out_ += whole;
+    bits_ = whole == 8 ? 0 : bits_ >> (whole * 8);
+    count_ &= 7;
+    if (out_ >= buffer_ + kSize)
+      Flush();
+  }
+  void Flush() {
+    if (out_ != buffer_)
+      stream_->WriteBuffer(buffer_, static_cast<int>(out_ - buffer_));
+    out_ = buffer_;
+  }
+  uint64_t Bits() const { return bits_; }
+  int Count() const { return count_; }
+
+private:
+  static const int kSize = 4096;
+  platform::TStream* stream_;
+  uint64_t bits_;
+  int count_;
+  uint8_t* out_;
+  uint8_t buffer_[kSize + 16];
+};
+
+// Codes one symbol into the writer, root bit first.
+inline void CodeSymbol(const DownIndex* parentSlot, unsigned plain, TBitWriter& out) {
+  unsigned a = plain + kMaxChar;
+  uint64_t code = 0;
+  int len = 0;
+  // Climbing notes the leaf's bit first; shifting up leaves the root's bit
+  // in bit 0, the first to go out.
+  do {
+    unsigned slot = parentSlot[a];
+    code = (code << 1) | (slot & 1);
+    a = slot >> 1;
+    ++len;
+  } while (a != kRoot && len < kWordBits);
+  if (a == kRoot) {
+    out.Put(code, len);
+    return;
+  }
+  // A code longer than a word: note it whole, then emit it root first.
+  uint8_t stack[kMaxChar + 1];
+  int sp = 0;
+  a = plain + kMaxChar;
+  do {
+    unsigned slot = parentSlot[a];
+    stack[sp++] = static_cast<uint8_t>(slot & 1);
+    a = slot >> 1;
+  } while (a != kRoot && sp <= static_cast<int>(kMaxChar));
+  while (sp > 0)
+    out.Put(stack[--sp], 1);
+}
 } // namespace
 
 TRpCompress::TRpCompress(platform::TStream* stream, bool compress)
@@ -26,73 +103,60 @@ TRpCompress::~TRpCompress() {
 }
 
 void TRpCompress::InitializeSplay() {
-  ParentNode[kRoot] = 0;
-  for (DownIndex i = 1; i <= kTwiceMax; ++i)
-    ParentNode[i] = static_cast<UpIndex>((i - 1) / 2);
-  for (DownIndex i = 0; i < kMaxChar; ++i) {
-    LeftChild[i] = static_cast<DownIndex>(2 * i + 1);
-    RightChild[i] = static_cast<DownIndex>(2 * i + 2);
-  }
+  // The complete binary tree numbered level by level: node i (i >= 1) is
+  // child (i - 1) & 1 of node (i - 1) / 2, that is, it sits in slot i - 1.
+  ParentSlot[kRoot] = 0;
+  for (unsigned i = 1; i <= kTwiceMax; ++i)
+    ParentSlot[i] = static_cast<DownIndex>(i - 1);
+  for (unsigned s = 0; s < kTwiceMax; ++s)
+    ChildNode[s] = static_cast<DownIndex>(s + 1);
 }
 
 void TRpCompress::Splay(CodeType plain) {
-  // Sides are chosen by pointer rather than by branch: the branches depend
-  // on the data and mispredict about half the time.
-  DownIndex a = static_cast<DownIndex>(plain + kMaxChar);
+  unsigned a = plain + kMaxChar;
   for (;;) {
-    UpIndex p = ParentNode[a];
-    if (p == kRoot)
+    unsigned aSlot = ParentSlot[a]; // a under its parent p
+    if ((aSlot >> 1) == kRoot)
       return;
-    UpIndex g = ParentNode[p];
-    // a takes the place of p's sibling u under g ...
-    DownIndex* uSide = LeftChild[g] == p ? RightChild : LeftChild;
-    DownIndex u = uSide[g];
-    uSide[g] = a;
-    // ... and u takes a's place under p.
-    DownIndex* aSide = LeftChild[p] == a ? LeftChild : RightChild;
-    aSide[p] = u;
-    ParentNode[a] = g;
-    ParentNode[u] = p;
-    a = g;
+    unsigned pSlot = ParentSlot[aSlot >> 1]; // p under its parent g
+    // a takes the place of p's sibling u under g, u takes a's under p.
+    unsigned uSlot = pSlot ^ 1;
+    unsigned u = ChildNode[uSlot];
+    ChildNode[uSlot] = static_cast<DownIndex>(a);
+    ParentSlot[a] = static_cast<DownIndex>(uSlot);
+    ChildNode[aSlot] = static_cast<DownIndex>(u);
+    ParentSlot[u] = static_cast<DownIndex>(aSlot);
+    a = pSlot >> 1;
     if (a == kRoot)
       return;
   }
 }
 
 void TRpCompress::Compress(CodeType plain) {
-  // The code is noted leaf to root and emitted root first. Cursor and bits
-  // are kept in locals: the tree's byte array may alias any member.
-  bool stack[257];
-  int sp = 0;
-  DownIndex a = static_cast<DownIndex>(plain + kMaxChar);
-  do {
-    UpIndex p = ParentNode[a];
-    stack[sp++] = RightChild[p] == a;
-    a = p;
-  } while (a != kRoot && sp < 257);
-  uint8_t cursor = BitCursor;
-  uint16_t bits = OutputBits;
-  while (sp > 0) {
-    if (stack[--sp])
-      bits |= BitMask[cursor];
-    if (cursor == 7) {
-      uint8_t out = static_cast<uint8_t>(bits);
-      CodedStream->WriteBuffer(&out, 1);
-      cursor = 0;
-      bits = 0;
-    } else {
-      ++cursor;
-    }
-  }
-  BitCursor = cursor;
-  OutputBits = bits;
+  TBitWriter out(CodedStream, OutputBits, BitCursor);
+  CodeSymbol(ParentSlot, plain, out);
+  out.Flush();
+  BitCursor = static_cast<uint8_t>(out.Count());
+  OutputBits = static_cast<uint16_t>(out.Bits());
   Splay(plain);
 }
 
+void TRpCompress::CompressBuffer(const void* data, int count) {
+  const uint8_t* in = static_cast<const uint8_t*>(data);
+  TBitWriter out(CodedStream, OutputBits, BitCursor);
+  for (int i = 0; i < count; ++i) {
+    CodeSymbol(ParentSlot, in[i], out);
+    Splay(in[i]);
+  }
+  out.Flush();
+  BitCursor = static_cast<uint8_t>(out.Count());
+  OutputBits = static_cast<uint16_t>(out.Bits());
+}
+
 void TRpCompress::Expand(uint8_t& b) {
-  DownIndex node = kRoot;
-  uint8_t cursor = BitCursor;
-  uint16_t bits = InputBits;
+  unsigned node = kRoot;
+  unsigned cursor = BitCursor;
+  unsigned bits = InputBits;
   do {
     if (cursor == 7) {
       bits = GetByte();
@@ -100,14 +164,73 @@ void TRpCompress::Expand(uint8_t& b) {
     } else {
       ++cursor;
     }
-    const DownIndex* side = (bits & BitMask[cursor]) ? RightChild : LeftChild;
-    node = side[node];
+    node = ChildNode[2 * node + ((bits >> cursor) & 1)];
   } while (node < kMaxChar);
-  BitCursor = cursor;
-  InputBits = bits;
+  BitCursor = static_cast<uint8_t>(cursor);
+  InputBits = static_cast<uint16_t>(bits);
   CodeType c = static_cast<CodeType>(node - kMaxChar);
   Splay(c);
   b = static_cast<uint8_t>(c);
+}
+
+void TRpCompress::ExpandBuffer(void* data, int count) {
+  if (count <= 0)
+    return;
+  uint8_t* out = static_cast<uint8_t*>(data);
+  // buffer[0] is the byte in use, its bits up to BitCursor spent; the stream
+  // is read ahead in chunks, and zeros stand for the bytes past its end.
+  const int kChunk = 4096;
+  const int kNeed = kMaxCodeBytes + 8; // one code plus a word load
+  uint8_t buffer[kChunk + 2 * kNeed];
+  buffer[0] = static_cast<uint8_t>(InputBits);
+  size_t length = 1;                       // bytes in buffer
+  size_t bitPos = size_t(BitCursor) + 1;   // next bit in buffer
+  int64_t fetched = 0;                     // bytes read from the stream
+  int64_t dropped = 0;                     // bytes dropped from the front
+  bool ended = false;
+  for (int i = 0; i < count; ++i) {
+    if ((bitPos >> 3) + kNeed > length) {
+      size_t keep = bitPos >> 3;
+      std::memmove(buffer, buffer + keep, length - keep);
+      length -= keep;
+      bitPos -= keep * 8;
+      dropped += static_cast<int64_t>(keep);
+      int room = static_cast<int>(sizeof buffer - length);
+      int got = ended ? 0 : CodedStream->Read(buffer + length, room);
+      if (got < room) {
+        ended = true;
+        std::memset(buffer + length + got, 0, static_cast<size_t>(room - got));
+      }
+      fetched += got;
+      length = sizeof buffer;
+    }
+    unsigned node = kRoot;
+    for (;;) {
+      uint64_t w = Load64(buffer + (bitPos >> 3)) >> (bitPos & 7);
+      int used = 0;
+      do {
+        node = ChildNode[2 * node + static_cast<unsigned>(w & 1)];
+        w >>= 1;
+        ++used;
+      } while (node < kMaxChar && used < kWordBits);
+      bitPos += static_cast<size_t>(used);
+      if (node >= kMaxChar)
+        break;
+    }
+    CodeType c = static_cast<CodeType>(node - kMaxChar);
+    Splay(c);
+    out[i] = static_cast<uint8_t>(c);
+  }
+  // The last byte used becomes the one in use; the stream is put back right
+  // behind it.
+  size_t last = (bitPos - 1) >> 3;
+  BitCursor = static_cast<uint8_t>((bitPos - 1) & 7);
+  InputBits = buffer[last];
+  int64_t used = dropped + static_cast<int64_t>(last); // stream bytes taken
+  if (used > fetched)
+    used = fetched;
+  if (fetched > used)
+    CodedStream->Seek(static_cast<int>(used - fetched), platform::soFromCurrent);
 }
 
 uint8_t TRpCompress::GetByte() {

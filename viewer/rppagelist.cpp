@@ -140,9 +140,7 @@ void TRpPageList::AddPage(const TMetafile& page) {
     int size = buffer.Size();
     {
       TRpCompress coder(&coded, true);
-      const uint8_t* bytes = static_cast<const uint8_t*>(buffer.Memory());
-      for (int i = 0; i < size; ++i)
-        coder.Compress(bytes[i]);
+      coder.CompressBuffer(buffer.Memory(), size);
     }
     BeginPageRecord(state);
     WriteInt(*Stream_, size);
@@ -254,16 +252,13 @@ void TRpPageList::ReadPayload(TMetafile& page, int recordEnd) {
   coded.SetSize(left);
   if (left > 0)
     stream.ReadBuffer(coded.Memory(), left);
-  std::vector<uint8_t> bytes(static_cast<size_t>(count));
+  TMemoryStream buffer;
+  buffer.SetSize(count);
   {
     TRpCompress coder(&coded, false);
-    for (int32_t i = 0; i < count; ++i)
-      coder.Expand(bytes[static_cast<size_t>(i)]);
+    coder.ExpandBuffer(buffer.Memory(), count);
   }
   stream.SetPosition(codedStart + coded.Position());
-  TMemoryStream buffer;
-  if (count > 0)
-    buffer.WriteBuffer(bytes.data(), count);
   buffer.SetPosition(0);
   page.LoadFromStream(buffer);
 }

@@ -139,27 +139,37 @@ int main(int argc, char** argv) {
   std::printf("pages: %d, EMF bytes %.1f MB (%.0f bytes a page), drawn in %.2f s\n", count,
               plainBytes / 1e6, plainBytes / count, drawTime);
 
-  // Coder throughput on memory streams.
-  TMemoryStream coded;
-  start = Clock::now();
-  for (auto& b : bits) {
-    TRpCompress coder(&coded, true);
-    for (BYTE c : b)
-      coder.Compress(c);
+  // Coder throughput on memory streams: whole pages at once (as the page
+  // list codes them) and one symbol a call.
+  for (bool whole : {true, false}) {
+    TMemoryStream coded;
+    start = Clock::now();
+    for (auto& b : bits) {
+      TRpCompress coder(&coded, true);
+      if (whole)
+        coder.CompressBuffer(b.data(), static_cast<int>(b.size()));
+      else
+        for (BYTE c : b)
+          coder.Compress(c);
+    }
+    double compressTime = Since(start);
+    coded.SetPosition(0);
+    std::vector<BYTE> out;
+    start = Clock::now();
+    for (auto& b : bits) {
+      out.resize(b.size());
+      TRpCompress coder(&coded, false);
+      if (whole)
+        coder.ExpandBuffer(out.data(), static_cast<int>(out.size()));
+      else
+        for (size_t i = 0; i < b.size(); ++i)
+          coder.Expand(out[i]);
+    }
+    double expandTime = Since(start);
+    std::printf("coder (memory stream, %s): compress %.1f MB/s, expand %.1f MB/s, ratio %.3f\n",
+                whole ? "whole pages" : "one symbol a call", plainBytes / 1e6 / compressTime,
+                plainBytes / 1e6 / expandTime, coded.Size() / plainBytes);
   }
-  double compressTime = Since(start);
-  coded.SetPosition(0);
-  std::vector<BYTE> out;
-  start = Clock::now();
-  for (auto& b : bits) {
-    out.resize(b.size());
-    TRpCompress coder(&coded, false);
-    for (size_t i = 0; i < b.size(); ++i)
-      coder.Expand(out[i]);
-  }
-  double expandTime = Since(start);
-  std::printf("coder (memory stream): compress %.1f MB/s, expand %.1f MB/s, ratio %.3f\n",
-              plainBytes / 1e6 / compressTime, plainBytes / 1e6 / expandTime, coded.Size() / plainBytes);
 
   for (bool compression : {false, true}) {
     std::string file = TempName(compression ? "rpfbench_c.rpf" : "rpfbench_u.rpf");

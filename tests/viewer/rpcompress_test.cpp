@@ -2,6 +2,7 @@
 // exact consumption of the coded bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -114,4 +115,87 @@ TEST(RpCompress, DecodingPastTheEndReadsZeros) {
     }
   }
   EXPECT_EQ(fromEmpty.GetByte(), 0);
+}
+
+TEST(RpCompress, WholeBuffersMatchOneSymbolACall) {
+  // Runs that deepen the tree (every value ascending, one byte for long
+  // before rare ones), a skewed random mix and a real page.
+  std::vector<Bytes> inputs;
+  Bytes ascending;
+  for (int round = 0; round < 40; ++round)
+    for (int b = 0; b < 256; ++b)
+      ascending.push_back(static_cast<uint8_t>(b));
+  inputs.push_back(ascending);
+  Bytes skewed(20000, 0x41);
+  for (int b = 0; b < 256; b += 7)
+    skewed.push_back(static_cast<uint8_t>(b));
+  inputs.push_back(skewed);
+  Bytes mixed;
+  uint32_t seed = 12345;
+  for (int i = 0; i < 30000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    int r = static_cast<int>((seed >> 16) % 100);
+    mixed.push_back(static_cast<uint8_t>(r < 80 ? (seed >> 8) % 4 : (seed >> 8) & 0xFF));
+  }
+  inputs.push_back(mixed);
+  inputs.push_back(rptest::PageBits(4, 60));
+  for (size_t k = 0; k < inputs.size(); ++k) {
+    SCOPED_TRACE(k);
+    const Bytes& plain = inputs[k];
+    Bytes coded = Coded(plain);
+    // Coding in pieces of varied length, joined with single calls.
+    TMemoryStream whole;
+    {
+      TRpCompress coder(&whole, true);
+      size_t i = 0, piece = 1;
+      while (i < plain.size()) {
+        size_t n = std::min(piece, plain.size() - i);
+        coder.CompressBuffer(plain.data() + i, static_cast<int>(n));
+        i += n;
+        if (i < plain.size())
+          coder.Compress(plain[i++]);
+        piece = piece * 3 + 1;
+      }
+    }
+    const uint8_t* w = static_cast<const uint8_t*>(whole.Memory());
+    EXPECT_EQ(Bytes(w, w + whole.Size()), coded);
+    // Decoding the same way stops exactly behind the coded bytes, before a
+    // trailer the read-ahead has seen.
+    TMemoryStream in;
+    in.WriteBuffer(coded.data(), static_cast<int>(coded.size()));
+    in.WriteBuffer("\xDE\xAD\xBE\xEF", 4);
+    in.SetPosition(0);
+    Bytes decoded(plain.size());
+    {
+      TRpCompress coder(&in, false);
+      size_t i = 0, piece = 2;
+      while (i < decoded.size()) {
+        size_t n = std::min(piece, decoded.size() - i);
+        coder.ExpandBuffer(decoded.data() + i, static_cast<int>(n));
+        i += n;
+        if (i < decoded.size())
+          coder.Expand(decoded[i++]);
+        piece = piece * 5 + 3;
+      }
+      EXPECT_EQ(in.Position(), static_cast<int>(coded.size()));
+    }
+    EXPECT_EQ(decoded, plain);
+  }
+}
+
+TEST(RpCompress, WholeBufferDecodingPastTheEndReadsZeros) {
+  const Bytes coded = {0x46, 0x3D, 0x01}; // "abc", then nothing
+  TMemoryStream a, b;
+  a.WriteBuffer(coded.data(), 3);
+  a.SetPosition(0);
+  b.WriteBuffer(coded.data(), 3);
+  b.SetPosition(0);
+  TRpCompress bulk(&a, false), single(&b, false);
+  Bytes x(5000), y(5000);
+  bulk.ExpandBuffer(x.data(), 5000);
+  for (uint8_t& c : y)
+    single.Expand(c);
+  EXPECT_EQ(x, y);
+  EXPECT_EQ(Bytes(x.begin(), x.begin() + 3), FromText("abc"));
+  EXPECT_EQ(a.Position(), 3);
 }
