@@ -1077,22 +1077,31 @@ TToolButton* TToolButton::SetStyle(TToolButtonStyle style) {
   return this;
 }
 
-bool TToolButton::Enabled() const {
+// A state of the button: as kept until the button is on its tool bar, then
+// as the tool bar answers <ask>.
+bool TToolButton::State(UINT ask, bool kept) const {
   if (!added_)
-    return enabled_;
-  return SendMessageA(toolBar_->Handle(), TB_ISBUTTONENABLED, static_cast<WPARAM>(command_), 0) != 0;
+    return kept;
+  return SendMessageA(toolBar_->Handle(), ask, static_cast<WPARAM>(command_), 0) != 0;
+}
+
+// Sets a state of the button on its tool bar once it is there.
+void TToolButton::SendState(UINT set, bool on) const {
+  if (added_)
+    SendMessageA(toolBar_->Handle(), set, static_cast<WPARAM>(command_), MAKELPARAM(on ? 1 : 0, 0));
+}
+
+bool TToolButton::Enabled() const {
+  return State(TB_ISBUTTONENABLED, enabled_);
 }
 
 void TToolButton::SetEnabled(bool enabled) {
   enabled_ = enabled;
-  if (added_)
-    SendMessageA(toolBar_->Handle(), TB_ENABLEBUTTON, static_cast<WPARAM>(command_), MAKELPARAM(enabled ? 1 : 0, 0));
+  SendState(TB_ENABLEBUTTON, enabled);
 }
 
 bool TToolButton::Down() const {
-  if (!added_)
-    return down_;
-  return SendMessageA(toolBar_->Handle(), TB_ISBUTTONCHECKED, static_cast<WPARAM>(command_), 0) != 0;
+  return State(TB_ISBUTTONCHECKED, down_);
 }
 
 void TToolButton::SetDown(bool down) {
@@ -1107,13 +1116,11 @@ void TToolButton::SetDown(bool down) {
         if (!other->Grouped || other->style_ != TToolButtonStyle::tbsCheck)
           break;
         other->down_ = false;
-        if (other->added_)
-          SendMessageA(toolBar_->Handle(), TB_CHECKBUTTON, static_cast<WPARAM>(other->command_), 0);
+        other->SendState(TB_CHECKBUTTON, false);
       }
     }
   }
-  if (added_)
-    SendMessageA(toolBar_->Handle(), TB_CHECKBUTTON, static_cast<WPARAM>(command_), MAKELPARAM(down ? 1 : 0, 0));
+  SendState(TB_CHECKBUTTON, down);
 }
 
 void TToolButton::Click() {

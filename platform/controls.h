@@ -432,6 +432,8 @@ public:
 private:
   friend class TToolBar;
   TToolButton(TToolBar* toolBar, int command);
+  bool State(UINT ask, bool kept) const;
+  void SendState(UINT set, bool on) const;
   TToolBar* toolBar_;
   int command_;
   TToolButtonStyle style_ = TToolButtonStyle::tbsButton;
