@@ -219,36 +219,33 @@ TFormulaCell* TSheet::CreateFormulaCell(uint8_t cellType, const uint8_t* tokens,
   }
 }
 
-void TSheet::AddNumberFormulaCell(uint16_t col, uint16_t row, int32_t tokenLength, const uint8_t* tokens,
-                                  int32_t formatIndex, double result) {
-  auto* c = new (cells_.Place(sizeof(TNumberFormulaCell)))
-      TNumberFormulaCell(CellKey(col, row), formatIndex, tokens, tokenLength);
+template <class C, class R>
+void TSheet::PutFormulaCell(uint16_t col, uint16_t row, int32_t tokenLength, const uint8_t* tokens,
+                            int32_t formatIndex, const R& result) {
+  auto* c = new (cells_.Place(sizeof(C))) C(CellKey(col, row), formatIndex, tokens, tokenLength);
   c->Result = result;
   Put(c);
+}
+
+void TSheet::AddNumberFormulaCell(uint16_t col, uint16_t row, int32_t tokenLength, const uint8_t* tokens,
+                                  int32_t formatIndex, double result) {
+  PutFormulaCell<TNumberFormulaCell>(col, row, tokenLength, tokens, formatIndex, result);
 }
 
 void TSheet::AddStringFormulaCell(uint16_t col, uint16_t row, int32_t tokenLength, const uint8_t* tokens,
                                   int32_t formatIndex, const std::string& result) {
-  auto* c = new (cells_.Place(sizeof(TStringFormulaCell)))
-      TStringFormulaCell(CellKey(col, row), formatIndex, tokens, tokenLength);
-  c->Result = result;
-  Put(c);
+  PutFormulaCell<TStringFormulaCell>(col, row, tokenLength, tokens, formatIndex, result);
 }
 
 void TSheet::AddBooleanFormulaCell(uint16_t col, uint16_t row, int32_t tokenLength, const uint8_t* tokens,
                                    int32_t formatIndex, uint8_t result) {
-  auto* c = new (cells_.Place(sizeof(TBooleanFormulaCell)))
-      TBooleanFormulaCell(CellKey(col, row), formatIndex, tokens, tokenLength);
-  c->Result = result;
-  Put(c);
+  PutFormulaCell<TBooleanFormulaCell>(col, row, tokenLength, tokens, formatIndex, result);
 }
 
 void TSheet::AddErrorFormulaCell(uint16_t col, uint16_t row, int32_t tokenLength, const uint8_t* tokens,
                                  int32_t formatIndex, uint8_t errorCode) {
-  auto* c = new (cells_.Place(sizeof(TErrorFormulaCell)))
-      TErrorFormulaCell(CellKey(col, row), formatIndex, tokens, tokenLength);
-  c->Result = static_cast<uint8_t>(ErrorCodeIndex(errorCode));
-  Put(c);
+  PutFormulaCell<TErrorFormulaCell>(col, row, tokenLength, tokens, formatIndex,
+                                    static_cast<uint8_t>(ErrorCodeIndex(errorCode)));
 }
 
 void TSheet::AddRowEntry(uint16_t row, uint16_t col1, uint16_t col2, uint16_t height, uint16_t options, uint16_t xf) {

@@ -217,6 +217,10 @@ public:
 
 private:
   void Put(TCell* cell);
+  // A formula cell of type C with its result, put in the store.
+  template <class C, class R>
+  void PutFormulaCell(uint16_t col, uint16_t row, int32_t tokenLength, const uint8_t* tokens, int32_t formatIndex,
+                      const R& result);
   std::string name_;
   TCellStorage cells_;
   std::unique_ptr<TColumnFormats> columnFormats_;
