@@ -16,6 +16,20 @@ std::string EightRecords() {
   return tt::BuildTable({{"NAME", 'C', 2, 0}, {"NUM", 'N', 1, 0}}, recs);
 }
 
+// EightRecords() written under the given name into a scratch folder, and
+// opened.
+struct EightRecordTable {
+  tt::ScratchDir dir;
+  const std::string original = EightRecords();
+  const std::string path;
+  tt::Table t;
+  explicit EightRecordTable(const std::string& name) : path(Written(dir.Path(name), original)), t(path) {}
+  static std::string Written(const std::string& path, const std::string& bytes) {
+    tt::WriteFileBytes(path, bytes);
+    return path;
+  }
+};
+
 std::string Name(TableHandle* h) { return std::string(reinterpret_cast<char*>(h->recordBuffer) + 1, 2); }
 
 int32_t* IntArray(std::initializer_list<int32_t> v) {
@@ -39,12 +53,9 @@ int VESKAPI FlagHook(TableHandle* h) {
 }
 
 TEST(Positions, ReverseSortAndFilterMaps) {
-  tt::ScratchDir dir;
-  const std::string path = dir.Path("p.dbf");
-  tt::WriteFileBytes(path, EightRecords());
-  tt::Table t(path);
-  ASSERT_NE(t.h, nullptr);
-  TableHandle* h = t.h;
+  EightRecordTable table("p.dbf");
+  ASSERT_NE(table.t.h, nullptr);
+  TableHandle* h = table.t.h;
   EXPECT_EQ(reccount(h), 8);
   for (int r = 0; r < 8; ++r) {
     ASSERT_EQ(ReadRecord(h, r), 1);
@@ -96,12 +107,9 @@ TEST(Positions, ReverseSortAndFilterMaps) {
 }
 
 TEST(Positions, ReadsAtOrPastTheEndFailWithoutHook) {
-  tt::ScratchDir dir;
-  const std::string path = dir.Path("e.dbf");
-  tt::WriteFileBytes(path, EightRecords());
-  tt::Table t(path);
-  ASSERT_NE(t.h, nullptr);
-  TableHandle* h = t.h;
+  EightRecordTable table("e.dbf");
+  ASSERT_NE(table.t.h, nullptr);
+  TableHandle* h = table.t.h;
   h->afterReadHook = CountingHook;
   h->afterFlagReadHook = CountingHook;
   g_hookCalls = 0;
@@ -123,12 +131,10 @@ TEST(Positions, ReadsAtOrPastTheEndFailWithoutHook) {
 }
 
 TEST(Positions, ReadAndWriteOneField) {
-  tt::ScratchDir dir;
-  const std::string path = dir.Path("f.dbf");
-  tt::WriteFileBytes(path, EightRecords());
-  tt::Table t(path);
-  ASSERT_NE(t.h, nullptr);
-  TableHandle* h = t.h;
+  EightRecordTable table("f.dbf");
+  ASSERT_NE(table.t.h, nullptr);
+  TableHandle* h = table.t.h;
+  const std::string& path = table.path;
   ASSERT_EQ(ReadRecord(h, 2), 1);
   h->recordBuffer[0] = '*';
   ASSERT_EQ(ReadField(h, 5, 1), 1);
@@ -150,12 +156,10 @@ TEST(Positions, ReadAndWriteOneField) {
 }
 
 TEST(Positions, BeforeWriteHookWorksOnACopy) {
-  tt::ScratchDir dir;
-  const std::string path = dir.Path("h.dbf");
-  tt::WriteFileBytes(path, EightRecords());
-  tt::Table t(path);
-  ASSERT_NE(t.h, nullptr);
-  TableHandle* h = t.h;
+  EightRecordTable table("h.dbf");
+  ASSERT_NE(table.t.h, nullptr);
+  TableHandle* h = table.t.h;
+  const std::string& path = table.path;
   ASSERT_EQ(ReadRecord(h, 0), 1);
   memcpy(h->recordBuffer + 1, "ab1", 3);
   h->beforeWriteHook = ScrambleHook;
@@ -175,14 +179,12 @@ TEST(Positions, BeforeWriteHookWorksOnACopy) {
 }
 
 TEST(Backup, MadeOnceBeforeTheFirstWrite) {
-  tt::ScratchDir dir;
-  const std::string path = dir.Path("TABLE.DBF");
-  const std::string original = EightRecords();
-  tt::WriteFileBytes(path, original);
-  tt::Table t(path);
-  ASSERT_NE(t.h, nullptr);
-  TableHandle* h = t.h;
-  const std::string bak = dir.Path("TABLE.bak");
+  EightRecordTable table("TABLE.DBF");
+  ASSERT_NE(table.t.h, nullptr);
+  TableHandle* h = table.t.h;
+  const std::string& path = table.path;
+  const std::string& original = table.original;
+  const std::string bak = table.dir.Path("TABLE.bak");
   EXPECT_EQ(MakeBakFile(h, 0), 1);  // option off: nothing to do
   EXPECT_EQ(GetFileAttributesA(bak.c_str()), INVALID_FILE_ATTRIBUTES);
   h->makeBackup = 1;
@@ -202,11 +204,8 @@ TEST(Backup, MadeOnceBeforeTheFirstWrite) {
 
 TEST(Backup, EachWritingOperationTakesIt) {
   for (int op = 0; op < 3; ++op) {
-    tt::ScratchDir dir;
-    const std::string path = dir.Path("T.DBF");
-    const std::string original = EightRecords();
-    tt::WriteFileBytes(path, original);
-    tt::Table t(path);
+    EightRecordTable table("T.DBF");
+    tt::Table& t = table.t;
     ASSERT_NE(t.h, nullptr);
     t.h->makeBackup = 1;
     ASSERT_EQ(ReadRecord(t.h, 0), 1);
@@ -214,7 +213,7 @@ TEST(Backup, EachWritingOperationTakesIt) {
     t.h->recordBuffer[1] = 'Q';
     const int ok = op == 0 ? WriteRecord(t.h, 0) : op == 1 ? WriteByte(t.h, 0) : WriteField(t.h, 0, 0);
     ASSERT_EQ(ok, 1) << op;
-    EXPECT_EQ(tt::ReadFileBytes(dir.Path("T.bak")), original) << op;
+    EXPECT_EQ(tt::ReadFileBytes(table.dir.Path("T.bak")), table.original) << op;
   }
 }
 
