@@ -125,6 +125,14 @@ std::vector<TableSpec> Tables() {
 // had an older memo that was replaced.
 std::string MaintMemo(int i) { return "memo " + std::to_string(i) + std::string(size_t(i * 37), 'x'); }
 
+// A maintenance table: NAME C(8) and NOTE M(10), memos of the given type.
+int CreateMaint(const std::string& path, int type, int blockSize) {
+  FieldEntry e[2] = {};
+  CreateField(&e[0], "NAME", 'C', 8);
+  CreateField(&e[1], "NOTE", 'M', 10);
+  return CreateDatabase(path.c_str(), e, 2, type, blockSize, 1);
+}
+
 void FillMaint(TableHandle* h, int n) {
   for (int i = 0; i < n; ++i) {
     ClearRecord(h);
@@ -169,12 +177,9 @@ void WriteTables(const std::string& dir) {
   // Truncate.
   for (int type : {0, 1, 2}) {
     const std::string name = "w_pack" + std::to_string(type) + ".dbf";
-    FieldEntry e[2] = {};
-    CreateField(&e[0], "NAME", 'C', 8);
-    CreateField(&e[1], "NOTE", 'M', 10);
     const std::string path = dir + "\\" + name;
     // dBase IV readers elsewhere take 512-byte blocks for granted.
-    ASSERT_EQ(CreateDatabase(path.c_str(), e, 2, type, type == 2 ? 512 : 64, 1), 1);
+    ASSERT_EQ(CreateMaint(path, type, type == 2 ? 512 : 64), 1);
     tt::Table t(path);
     FillMaint(t.h, 15);
     std::vector<int> survivors;
@@ -187,11 +192,8 @@ void WriteTables(const std::string& dir) {
   }
   {
     const std::string name = "w_edit.dbf";
-    FieldEntry e[2] = {};
-    CreateField(&e[0], "NAME", 'C', 8);
-    CreateField(&e[1], "NOTE", 'M', 10);
     const std::string path = dir + "\\" + name;
-    ASSERT_EQ(CreateDatabase(path.c_str(), e, 2, 1, 32, 1), 1);
+    ASSERT_EQ(CreateMaint(path, 1, 32), 1);
     tt::Table t(path);
     FillMaint(t.h, 10);
     ASSERT_EQ(Delete(t.h, 1), 1);     // 0 2 3 4 5 6 7 8 9
@@ -204,11 +206,8 @@ void WriteTables(const std::string& dir) {
   {
     // Zap, then new records and a rebuilt memo file.
     const std::string name = "w_zap.dbf";
-    FieldEntry e[2] = {};
-    CreateField(&e[0], "NAME", 'C', 8);
-    CreateField(&e[1], "NOTE", 'M', 10);
     const std::string path = dir + "\\" + name;
-    ASSERT_EQ(CreateDatabase(path.c_str(), e, 2, 0, 0, 1), 1);
+    ASSERT_EQ(CreateMaint(path, 0, 0), 1);
     tt::Table t(path);
     FillMaint(t.h, 6);
     ASSERT_EQ(Zap(t.h), 1);
