@@ -54,34 +54,57 @@ private:
   uint8_t buffer_[kSize + 16];
 };
 
-// Codes one symbol into the writer, root bit first.
-inline void CodeSymbol(const DownIndex* parentSlot, unsigned plain, TBitWriter& out) {
-  unsigned a = plain + kMaxChar;
+// The deepest a leaf can lie, and so the longest path from the root.
+const int kMaxDepth = 256;
+
+// Semi-splays leaf along its path, path[k - 1] being the slot of the path's
+// node at depth k (the leaf at depth depth). The path gives every parent, so
+// only the siblings are looked up, and those lookups do not wait on each
+// other: each step changes slots of the two nodes below the ones the next
+// step reads.
+inline void SplayPath(DownIndex* parentSlot, DownIndex* childNode, unsigned leaf,
+                      const DownIndex* path, int depth) {
+  unsigned a = leaf;
+  for (int k = depth; k >= 2; k -= 2) {
+    unsigned aSlot = path[k - 1]; // a under its parent p
+    unsigned pSlot = path[k - 2]; // p under its parent g
+    // a takes the place of p's sibling u under g, u takes a's under p.
+    unsigned uSlot = pSlot ^ 1;
+    unsigned u = childNode[uSlot];
+    childNode[uSlot] = static_cast<DownIndex>(a);
+    parentSlot[a] = static_cast<DownIndex>(uSlot);
+    childNode[aSlot] = static_cast<DownIndex>(u);
+    parentSlot[u] = static_cast<DownIndex>(aSlot);
+    a = pSlot >> 1; // g
+  }
+}
+
+// Codes one symbol into the writer, root bit first, and splays.
+inline void CodeSymbol(DownIndex* parentSlot, DownIndex* childNode, unsigned plain,
+                       TBitWriter& out) {
+  unsigned leaf = plain + kMaxChar;
+  DownIndex stack[kMaxDepth + 1];
+  int top = kMaxDepth + 1;
   uint64_t code = 0;
-  int len = 0;
   // Climbing notes the leaf's bit first; shifting up leaves the root's bit
   // in bit 0, the first to go out.
+  unsigned a = leaf;
   do {
     unsigned slot = parentSlot[a];
+    stack[--top] = static_cast<DownIndex>(slot);
     code = (code << 1) | (slot & 1);
     a = slot >> 1;
-    ++len;
-  } while (a != kRoot && len < kWordBits);
-  if (a == kRoot) {
-    out.Put(code, len);
-    return;
+  } while (a != kRoot && top > 0);
+  int depth = kMaxDepth + 1 - top;
+  const DownIndex* path = stack + top;
+  if (depth <= kWordBits) {
+    out.Put(code, depth);
+  } else {
+    // A code longer than a word goes out a bit at a time.
+    for (int k = 0; k < depth; ++k)
+      out.Put(path[k] & 1, 1);
   }
-  // A code longer than a word: note it whole, then emit it root first.
-  uint8_t stack[kMaxChar + 1];
-  int sp = 0;
-  a = plain + kMaxChar;
-  do {
-    unsigned slot = parentSlot[a];
-    stack[sp++] = static_cast<uint8_t>(slot & 1);
-    a = slot >> 1;
-  } while (a != kRoot && sp <= static_cast<int>(kMaxChar));
-  while (sp > 0)
-    out.Put(stack[--sp], 1);
+  SplayPath(parentSlot, childNode, leaf, path, depth);
 }
 } // namespace
 
@@ -134,19 +157,17 @@ void TRpCompress::Splay(CodeType plain) {
 
 void TRpCompress::Compress(CodeType plain) {
   TBitWriter out(CodedStream, OutputBits, BitCursor);
-  CodeSymbol(ParentSlot, plain, out);
+  CodeSymbol(ParentSlot, ChildNode, plain, out);
   out.Flush();
   BitCursor = static_cast<uint8_t>(out.Count());
   OutputBits = static_cast<uint16_t>(out.Bits());
-  Splay(plain);
 }
 
 void TRpCompress::CompressBuffer(const void* data, int count) {
   const uint8_t* in = static_cast<const uint8_t*>(data);
   TBitWriter out(CodedStream, OutputBits, BitCursor);
   for (int i = 0; i < count; ++i) {
-    CodeSymbol(ParentSlot, in[i], out);
-    Splay(in[i]);
+    CodeSymbol(ParentSlot, ChildNode, in[i], out);
   }
   out.Flush();
   BitCursor = static_cast<uint8_t>(out.Count());
@@ -154,6 +175,8 @@ void TRpCompress::CompressBuffer(const void* data, int count) {
 }
 
 void TRpCompress::Expand(uint8_t& b) {
+  DownIndex path[kMaxDepth];
+  int depth = 0;
   unsigned node = kRoot;
   unsigned cursor = BitCursor;
   unsigned bits = InputBits;
@@ -164,13 +187,14 @@ void TRpCompress::Expand(uint8_t& b) {
     } else {
       ++cursor;
     }
-    node = ChildNode[2 * node + ((bits >> cursor) & 1)];
+    unsigned slot = 2 * node + ((bits >> cursor) & 1);
+    path[depth++] = static_cast<DownIndex>(slot);
+    node = ChildNode[slot];
   } while (node < kMaxChar);
   BitCursor = static_cast<uint8_t>(cursor);
   InputBits = static_cast<uint16_t>(bits);
-  CodeType c = static_cast<CodeType>(node - kMaxChar);
-  Splay(c);
-  b = static_cast<uint8_t>(c);
+  SplayPath(ParentSlot, ChildNode, node, path, depth);
+  b = static_cast<uint8_t>(node - kMaxChar);
 }
 
 void TRpCompress::ExpandBuffer(void* data, int count) {
@@ -188,6 +212,7 @@ void TRpCompress::ExpandBuffer(void* data, int count) {
   int64_t fetched = 0;                     // bytes read from the stream
   int64_t dropped = 0;                     // bytes dropped from the front
   bool ended = false;
+  DownIndex path[kMaxDepth];
   for (int i = 0; i < count; ++i) {
     if ((bitPos >> 3) + kNeed > length) {
       size_t keep = bitPos >> 3;
@@ -204,12 +229,16 @@ void TRpCompress::ExpandBuffer(void* data, int count) {
       fetched += got;
       length = sizeof buffer;
     }
+    // The walk notes its slots for the splay.
     unsigned node = kRoot;
+    int depth = 0;
     for (;;) {
       uint64_t w = Load64(buffer + (bitPos >> 3)) >> (bitPos & 7);
       int used = 0;
       do {
-        node = ChildNode[2 * node + static_cast<unsigned>(w & 1)];
+        unsigned slot = 2 * node + static_cast<unsigned>(w & 1);
+        path[depth++] = static_cast<DownIndex>(slot);
+        node = ChildNode[slot];
         w >>= 1;
         ++used;
       } while (node < kMaxChar && used < kWordBits);
@@ -217,9 +246,8 @@ void TRpCompress::ExpandBuffer(void* data, int count) {
       if (node >= kMaxChar)
         break;
     }
-    CodeType c = static_cast<CodeType>(node - kMaxChar);
-    Splay(c);
-    out[i] = static_cast<uint8_t>(c);
+    SplayPath(ParentSlot, ChildNode, node, path, depth);
+    out[i] = static_cast<uint8_t>(node - kMaxChar);
   }
   // The last byte used becomes the one in use; the stream is put back right
   // behind it.
