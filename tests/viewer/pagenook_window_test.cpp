@@ -22,14 +22,11 @@ class MainWindow : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     RegisterPreviewClass(&RpPreviewInterfaceCreate<TRpStandardPreviewInterface>);
-    folder = rptest::ScratchFolder("mainwindow");
-    valid = folder + "three.rpf";
-    other = folder + "two.rpf";
-    text = folder + "notes.rpf";
-    rptest::WriteFileBytes(valid, ReportBytes(3));
-    rptest::WriteFileBytes(other, ReportBytes(2, 7));
-    const char notes[] = "Quarterly notes, not a report.\r\n";
-    rptest::WriteFileBytes(text, rptest::Bytes(notes, notes + sizeof notes - 1));
+    const ReportFiles files("mainwindow");
+    folder = files.folder;
+    valid = files.three;
+    other = files.two;
+    text = files.notes;
   }
   void SetUp() override {
     form.reset(new TForm1(nullptr));

@@ -21,14 +21,11 @@ namespace {
 class Preview : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    folder = rptest::ScratchFolder("preview");
-    three = folder + "three.rpf";
-    two = folder + "two.rpf";
-    notes = folder + "notes.rpf";
-    rptest::WriteFileBytes(three, ReportBytes(3));
-    rptest::WriteFileBytes(two, ReportBytes(2, 7));
-    const char text[] = "Quarterly notes, not a report.\r\n";
-    rptest::WriteFileBytes(notes, rptest::Bytes(text, text + sizeof text - 1));
+    const ReportFiles files("preview");
+    folder = files.folder;
+    three = files.three;
+    two = files.two;
+    notes = files.notes;
   }
   void TearDown() override { Pump(); }
   static std::string folder, three, two, notes;

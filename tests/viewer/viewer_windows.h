@@ -43,6 +43,21 @@ inline rptest::Bytes ReportBytes(int pages, int first = 1) {
   return rptest::BuildReport(128, pages, false, records);
 }
 
+// The files the window tests open, written into a scratch folder of the
+// given name: a 3-page report, a 2-page one (seeds 7 and 8) and a text that
+// is no report.
+struct ReportFiles {
+  std::string folder, three, two, notes;
+  explicit ReportFiles(const char* name)
+      : folder(rptest::ScratchFolder(name)), three(folder + "three.rpf"), two(folder + "two.rpf"),
+        notes(folder + "notes.rpf") {
+    rptest::WriteFileBytes(three, ReportBytes(3));
+    rptest::WriteFileBytes(two, ReportBytes(2, 7));
+    const char text[] = "Quarterly notes, not a report.\r\n";
+    rptest::WriteFileBytes(notes, rptest::Bytes(text, text + sizeof text - 1));
+  }
+};
+
 // The file dialogs answer from a queue of names ("" cancels); every request
 // is kept.
 struct DialogScript {
