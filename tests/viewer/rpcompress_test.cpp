@@ -199,3 +199,35 @@ TEST(RpCompress, WholeBufferDecodingPastTheEndReadsZeros) {
   EXPECT_EQ(Bytes(x.begin(), x.begin() + 3), FromText("abc"));
   EXPECT_EQ(a.Position(), 3);
 }
+
+TEST(RpCompress, SplayCalledBetweenDecodesKeepsBothSidesInStep) {
+  // Extra splays between symbols, made alike on both sides, must leave the
+  // decoder on the encoder's tree, whichever way it decoded before.
+  const Bytes plain = rptest::PageBits(5, 20);
+  const size_t half = plain.size() / 2;
+  const CodeType extra[] = {7, 200, 'a', 0, 255};
+  TMemoryStream coded;
+  {
+    TRpCompress coder(&coded, true);
+    coder.CompressBuffer(plain.data(), static_cast<int>(half));
+    for (CodeType c : extra)
+      coder.Splay(c);
+    coder.CompressBuffer(plain.data() + half, static_cast<int>(plain.size() - half));
+  }
+  for (bool whole : {true, false}) {
+    SCOPED_TRACE(whole);
+    coded.SetPosition(0);
+    Bytes decoded(plain.size());
+    TRpCompress coder(&coded, false);
+    if (whole)
+      coder.ExpandBuffer(decoded.data(), static_cast<int>(half));
+    else
+      for (size_t i = 0; i < half; ++i)
+        coder.Expand(decoded[i]);
+    for (CodeType c : extra)
+      coder.Splay(c);
+    coder.ExpandBuffer(decoded.data() + half, static_cast<int>(plain.size() - half));
+    EXPECT_EQ(decoded, plain);
+    EXPECT_EQ(coded.Position(), coded.Size());
+  }
+}
