@@ -209,6 +209,14 @@ void FieldBytes(const TableHandle* h, int32_t f, void* dst, size_t n) {
   memcpy(dst, h->recordBuffer + off, n < avail ? n : avail);
 }
 
+// The bytes of a binary field as a T.
+template <class T>
+T FieldAs(const TableHandle* h, int32_t f) {
+  T v;
+  FieldBytes(h, f, &v, sizeof v);
+  return v;
+}
+
 double DecodeLevel7Double(const uint8_t bytes[8]) {
   uint64_t v = 0;
   for (int i = 0; i < 8; ++i) v = (v << 8) | bytes[i];
@@ -305,8 +313,7 @@ char* VESKAPI GetStr(TableHandle* h, int32_t f) {
       }
       return NumberText(h, e, f);
     case 'Y': {
-      int64_t v;
-      vesk::FieldBytes(h, f, &v, 8);
+      const int64_t v = vesk::FieldAs<int64_t>(h, f);
       const int64_t limit = 1000000000000000LL;
       if (v > -limit && v < limit) return FixedFromInteger(h->stringBuffer, v, 24, 4);
       vesk::Format(h->stringBuffer, kStringBufferSize, "%24.4f", GetCurrency(h, f));
@@ -344,23 +351,17 @@ double VESKAPI GetFloat(TableHandle* h, int32_t f) { return GetNumeric(h, f); }
 
 double VESKAPI GetDouble(TableHandle* h, int32_t f) {
   if (!vesk::IsField(h, f)) return 0.0;
-  double d;
-  vesk::FieldBytes(h, f, &d, 8);
-  return d;
+  return vesk::FieldAs<double>(h, f);
 }
 
 double VESKAPI GetCurrency(TableHandle* h, int32_t f) {
   if (!vesk::IsField(h, f)) return 0.0;
-  int64_t v;
-  vesk::FieldBytes(h, f, &v, 8);
-  return double(v) / 10000.0;
+  return double(vesk::FieldAs<int64_t>(h, f)) / 10000.0;
 }
 
 int32_t VESKAPI GetInt(TableHandle* h, int32_t f) {
   if (!vesk::IsField(h, f)) return 0;
-  int32_t v;
-  vesk::FieldBytes(h, f, &v, 4);
-  return v;
+  return vesk::FieldAs<int32_t>(h, f);
 }
 
 int32_t VESKAPI GetBool(TableHandle* h, int32_t f) {
