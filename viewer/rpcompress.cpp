@@ -221,11 +221,17 @@ void TRpCompress::ExpandBuffer(void* data, int count) {
       bitPos -= keep * 8;
       dropped += static_cast<int64_t>(keep);
       int room = static_cast<int>(sizeof buffer - length);
-      int got = ended ? 0 : CodedStream->Read(buffer + length, room);
-      if (got < room) {
-        ended = true;
-        std::memset(buffer + length + got, 0, static_cast<size_t>(room - got));
+      // A short read is not yet the end: only a read that gets nothing is.
+      int got = 0;
+      while (!ended && got < room) {
+        int n = CodedStream->Read(buffer + length + got, room - got);
+        if (n <= 0)
+          ended = true;
+        else
+          got += n;
       }
+      if (got < room)
+        std::memset(buffer + length + got, 0, static_cast<size_t>(room - got));
       fetched += got;
       length = sizeof buffer;
     }

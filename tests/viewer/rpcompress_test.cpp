@@ -231,3 +231,28 @@ TEST(RpCompress, SplayCalledBetweenDecodesKeepsBothSidesInStep) {
     EXPECT_EQ(coded.Position(), coded.Size());
   }
 }
+
+namespace {
+// A stream that hands out at most a few bytes a read, as pipes and some
+// file systems do.
+class TTrickleStream : public TMemoryStream {
+public:
+  int Read(void* buffer, int count) override {
+    return TMemoryStream::Read(buffer, count < 3 ? count : 3);
+  }
+};
+} // namespace
+
+TEST(RpCompress, WholeBufferDecodingTakesShortReads) {
+  const Bytes plain = rptest::PageBits(6);
+  const Bytes coded = Coded(plain);
+  TTrickleStream in;
+  in.WriteBuffer(coded.data(), static_cast<int>(coded.size()));
+  in.WriteBuffer("\xDE\xAD", 2);
+  in.SetPosition(0);
+  Bytes decoded(plain.size());
+  TRpCompress coder(&in, false);
+  coder.ExpandBuffer(decoded.data(), static_cast<int>(decoded.size()));
+  EXPECT_EQ(decoded, plain);
+  EXPECT_EQ(in.Position(), static_cast<int>(coded.size()));
+}
