@@ -96,22 +96,28 @@ int RoundedRatio(long long numerator, long long denominator) {
     ++q;
   return static_cast<int>(q);
 }
+
+// A frame extent (0.01 mm) in pixels of the reference device, which has
+// devicePixels pixels over deviceMm millimetres.
+int FramePixels(long long extent, long long devicePixels, long long deviceMm) {
+  if (deviceMm == 0)
+    return 0;
+  return RoundedRatio(extent * devicePixels, deviceMm * 100LL);
+}
 } // namespace
 
 int TMetafile::Width() const {
   ENHMETAHEADER h;
-  if (!ReadHeader(handle_, h) || h.szlMillimeters.cx == 0)
+  if (!ReadHeader(handle_, h))
     return 0;
-  return RoundedRatio(static_cast<long long>(h.rclFrame.right - h.rclFrame.left) * h.szlDevice.cx,
-                      h.szlMillimeters.cx * 100LL);
+  return FramePixels(h.rclFrame.right - h.rclFrame.left, h.szlDevice.cx, h.szlMillimeters.cx);
 }
 
 int TMetafile::Height() const {
   ENHMETAHEADER h;
-  if (!ReadHeader(handle_, h) || h.szlMillimeters.cy == 0)
+  if (!ReadHeader(handle_, h))
     return 0;
-  return RoundedRatio(static_cast<long long>(h.rclFrame.bottom - h.rclFrame.top) * h.szlDevice.cy,
-                      h.szlMillimeters.cy * 100LL);
+  return FramePixels(h.rclFrame.bottom - h.rclFrame.top, h.szlDevice.cy, h.szlMillimeters.cy);
 }
 
 } // namespace platform
