@@ -47,17 +47,24 @@ std::string NumberText(double value) {
   return out;
 }
 
+namespace {
+// Writes the digits of u so that they end just before end; the first digit.
+char* DigitsBefore(char* end, uint64_t u) {
+  do {
+    *--end = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u);
+  return end;
+}
+} // namespace
+
 bool NumberText(double value, std::string& out) {
   if (value > -1e15 && value < 1e15 && value != 0 && value == static_cast<double>(static_cast<int64_t>(value))) {
     // Whole numbers below 10^15 are their digits.
     char digits[24];
     const int64_t v = static_cast<int64_t>(value);
     uint64_t u = v < 0 ? static_cast<uint64_t>(-v) : static_cast<uint64_t>(v);
-    char* p = digits + sizeof digits;
-    do {
-      *--p = static_cast<char>('0' + u % 10);
-      u /= 10;
-    } while (u);
+    char* p = DigitsBefore(digits + sizeof digits, u);
     if (v < 0)
       *--p = '-';
     out.assign(p, digits + sizeof digits);
@@ -90,10 +97,7 @@ bool NumberText(double value, std::string& out) {
         u /= 10;
       }
       *--p = platform::DecimalSeparator();
-      do {
-        *--p = static_cast<char>('0' + u % 10);
-        u /= 10;
-      } while (u);
+      p = DigitsBefore(p, u);
       if (v < 0)
         *--p = '-';
       out.assign(p, text + sizeof text);
