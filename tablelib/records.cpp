@@ -94,7 +94,7 @@ bool WriteRecordBuffer(TableHandle* h) {
   // and the same buffer can be written again.
   uint8_t* copy = static_cast<uint8_t*>(malloc(kRecordBufferSize));
   if (!copy) return false;
-  memcpy(copy, h->recordBuffer, kRecordBufferSize);
+  memcpy(copy, h->recordBuffer, len);
   uint8_t* own = h->recordBuffer;
   h->recordBuffer = copy;
   h->beforeWriteHook(h);
