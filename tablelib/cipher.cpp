@@ -92,6 +92,17 @@ int VESKAPI EncipherField(TableHandle* h, int32_t f) { return CipherField(h, f);
 int VESKAPI DecipherFlagByte(TableHandle* h) { return CipherFlag(h); }
 int VESKAPI EncipherFlagByte(TableHandle* h) { return CipherFlag(h); }
 
+// Puts the state and the six hooks in the handle, or clears them all.
+void SetCipher(TableHandle* h, RecordCipher* c) {
+  h->cipherState = c;
+  h->afterReadHook = c ? DecipherRecord : nullptr;
+  h->beforeWriteHook = c ? EncipherRecord : nullptr;
+  h->fieldReadHook = c ? DecipherField : nullptr;
+  h->fieldWriteHook = c ? EncipherField : nullptr;
+  h->afterFlagReadHook = c ? DecipherFlagByte : nullptr;
+  h->beforeFlagWriteHook = c ? EncipherFlagByte : nullptr;
+}
+
 }  // namespace
 
 extern "C" {
@@ -111,13 +122,7 @@ int32_t VESKAPI PreparePassword(TableHandle* h, const char* password) {
   CipherSetKey(key, keyLen, c);
   SecureZeroMemory(key, sizeof key);
   RemovePassword(h);
-  h->cipherState = c;
-  h->afterReadHook = DecipherRecord;
-  h->beforeWriteHook = EncipherRecord;
-  h->fieldReadHook = DecipherField;
-  h->fieldWriteHook = EncipherField;
-  h->afterFlagReadHook = DecipherFlagByte;
-  h->beforeFlagWriteHook = EncipherFlagByte;
+  SetCipher(h, c);
   return 1;
 }
 
@@ -127,13 +132,7 @@ void VESKAPI RemovePassword(TableHandle* h) {
     SecureZeroMemory(h->cipherState, sizeof(RecordCipher));
     free(h->cipherState);
   }
-  h->cipherState = nullptr;
-  h->afterReadHook = nullptr;
-  h->beforeWriteHook = nullptr;
-  h->fieldReadHook = nullptr;
-  h->fieldWriteHook = nullptr;
-  h->afterFlagReadHook = nullptr;
-  h->beforeFlagWriteHook = nullptr;
+  SetCipher(h, nullptr);
 }
 
 }  // extern "C"

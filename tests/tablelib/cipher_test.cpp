@@ -38,6 +38,22 @@ std::string Xor(const std::string& a, const std::string& b) {
   return out;
 }
 
+// An open table of one C field of the given length holding one blank
+// record.
+struct OneRecordTable {
+  tt::ScratchDir dir;
+  const std::string path = dir.Path("one.dbf");
+  TableHandle* h = nullptr;
+  explicit OneRecordTable(int length) {
+    FieldEntry e[1] = {};
+    CreateField(&e[0], "TEXT", 'C', length);
+    EXPECT_EQ(CreateDatabase(path.c_str(), e, 1, 0, 0, 0), 1);
+    h = OpenBase(path.c_str());
+    EXPECT_TRUE(h && AppendBlank(h, 1) == 1);
+  }
+  ~OneRecordTable() { CloseBase(h); }
+};
+
 bool NoHooks(const TableHandle* h) {
   return !h->cipherState && !h->afterReadHook && !h->beforeWriteHook && !h->fieldReadHook && !h->fieldWriteHook &&
          !h->afterFlagReadHook && !h->beforeFlagWriteHook;
@@ -200,15 +216,10 @@ const Rfc6229 kRfc6229[] = {
 // record XOR the keystream from byte 1 to 4112. Keys of odd length go in
 // twice: the key schedule repeats the key, and an even length is not padded.
 TEST(RecordCipher, KeystreamMatchesPublishedVectors) {
-  tt::ScratchDir dir;
-  const std::string path = dir.Path("ks.dbf");
-  FieldEntry e[1] = {};
-  CreateField(&e[0], "PAD", 'C', 4112);
-  ASSERT_EQ(CreateDatabase(path.c_str(), e, 1, 0, 0, 0), 1);
-  tt::Table t(path);
-  ASSERT_NE(t.h, nullptr);
-  TableHandle* h = t.h;
-  ASSERT_EQ(AppendBlank(h, 1), 1);
+  OneRecordTable one(4112);
+  ASSERT_NE(one.h, nullptr);
+  TableHandle* h = one.h;
+  const std::string& path = one.path;
   const std::string blank(4113, ' ');
   for (const Rfc6229& v : kRfc6229) {
     SCOPED_TRACE(v.key);
@@ -254,15 +265,10 @@ std::string StoredUnder(TableHandle* h, const std::string& path, const char* pas
 // An odd password is padded with '0'; 254 characters is the longest; an
 // empty, missing or longer password is refused and changes nothing.
 TEST(RecordCipher, PasswordsPaddedBoundedAndRefused) {
-  tt::ScratchDir dir;
-  const std::string path = dir.Path("pw.dbf");
-  FieldEntry e[1] = {};
-  CreateField(&e[0], "WORD", 'C', 300);
-  ASSERT_EQ(CreateDatabase(path.c_str(), e, 1, 0, 0, 0), 1);
-  tt::Table t(path);
-  ASSERT_NE(t.h, nullptr);
-  TableHandle* h = t.h;
-  ASSERT_EQ(AppendBlank(h, 1), 1);
+  OneRecordTable one(300);
+  ASSERT_NE(one.h, nullptr);
+  TableHandle* h = one.h;
+  const std::string& path = one.path;
 
   const std::string p253(253, 'p'), p254(254, 'q');
   EXPECT_EQ(StoredUnder(h, path, "abc"), StoredUnder(h, path, "abc0"));
