@@ -152,6 +152,7 @@ void TNameDefs::DecodeFilePath(const std::string& encodedPath, bool dde, std::st
     case '\x02': text += '\\'; break;
     case '\x03': text += dde ? '|' : '\\'; break;
     case '\x04': text += "..\\"; break;
+    case '\0': // a text holds no zero character
     case '\x05':
     case '\x06':
     case '\x07':

@@ -103,7 +103,8 @@ public:
   // or the defined names; kind 1 and 3 leave the text as it is.
   void GetNameText(int kind, int first, int second, std::string& text) const;
   // Appends the path that an encoded path stands for to text; with dde set
-  // the 0x03 separator is "|" (server|topic), else "\".
+  // the 0x03 separator is "|" (server|topic), else "\". Zero characters
+  // are left out.
   static void DecodeFilePath(const std::string& encodedPath, bool dde, std::string& text);
   // The sheet part of a 3-D reference through an entry: "First!" or
   // "First:Last!" with the given names.

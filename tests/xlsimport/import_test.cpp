@@ -83,7 +83,8 @@ TEST(XlsImport, EveryPeerFixtureImportsExactly) {
   Plugin& p = Dll();
   ASSERT_TRUE(p.Ok());
   const char* names[] = {"sheetjs_biff2", "sheetjs_biff5", "sheetjs_biff8", "xlwt_three", "xlwt_types",
-                         "writeexcel_long", "gnumeric_biff5", "gnumeric_biff8", "gnumeric_dual", "libreoffice_shared8"};
+                         "writeexcel_long", "gnumeric_biff5", "gnumeric_biff8", "gnumeric_dual", "libreoffice_shared8",
+                         "names_gnumeric", "names_libreoffice", "names_poi"};
   for (const char* name : names) {
     const std::string file = kFixtures + name + ".xls";
     std::vector<ExpectedSheet> sheets = ReadExpected(kFixtures + name + ".expected");
