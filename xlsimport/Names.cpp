@@ -225,9 +225,29 @@ void TNameDefs::SetPrintTitles(int sheet, int firstCol, int lastCol, int firstRo
 
 TAreaName::TAreaName(platform::TCollection* collection) : TCollectionItem(collection) {
   areaName_ = "Area" + std::to_string(ID() + 1);
+  lower_ = platform::AnsiLowerCase(areaName_);
+  upper_ = platform::AnsiUpperCase(areaName_);
+  if (TAreaNames* names = Names())
+    names->Tally(*this, 1);
+}
+
+TAreaName::~TAreaName() {
+  if (TAreaNames* names = Names())
+    names->Tally(*this, -1);
 }
 
 TAreaNames* TAreaName::Names() const { return static_cast<TAreaNames*>(Collection()); }
+
+void TAreaName::SetText(const std::string& text) {
+  TAreaNames* names = Names();
+  if (names)
+    names->Tally(*this, -1);
+  areaName_ = text;
+  lower_ = platform::AnsiLowerCase(text);
+  upper_ = platform::AnsiUpperCase(text);
+  if (names)
+    names->Tally(*this, 1);
+}
 
 void TAreaName::SetAreaName(const std::string& text) {
   if (Options == 0) {
@@ -238,14 +258,13 @@ void TAreaName::SetAreaName(const std::string& text) {
       throw platform::Exception(SNameMissing);
     if (TAreaNames* names = Names()) {
       const std::string upper = platform::AnsiUpperCase(text);
-      for (int i = 0; i < names->Count(); ++i) {
-        const TAreaName* other = names->GetItem(i);
-        if (other != this && platform::AnsiUpperCase(other->AreaName()) == upper)
-          throw platform::Exception(std::string(SNameExists) + " \"" + text + "\"");
-      }
+      auto it = names->upper_.find(upper);
+      const int others = (it == names->upper_.end() ? 0 : it->second) - (upper == upper_ ? 1 : 0);
+      if (others > 0)
+        throw platform::Exception(std::string(SNameExists) + " \"" + text + "\"");
     }
   }
-  areaName_ = text;
+  SetText(text);
 }
 
 std::string TAreaName::GetNameDef() const {
@@ -256,6 +275,15 @@ std::string TAreaName::GetNameDef() const {
                            names ? names->Lookup() : TFormulaNameLookup());
 }
 
+void TAreaNames::Tally(const TAreaName& item, int delta) {
+  auto count = [delta](std::unordered_map<std::string, int>& map, const std::string& key) {
+    if ((map[key] += delta) <= 0)
+      map.erase(key);
+  };
+  count(lower_, item.lower_);
+  count(upper_, item.upper_);
+}
+
 TAreaName* TAreaNames::FindByName(const std::string& text) const {
   const int i = IndexOfName(text);
   return i < 0 ? nullptr : GetItem(i);
@@ -263,13 +291,26 @@ TAreaName* TAreaNames::FindByName(const std::string& text) const {
 
 int TAreaNames::IndexOfName(const std::string& text) const {
   const std::string lower = platform::AnsiLowerCase(text);
+  if (lower_.find(lower) == lower_.end())
+    return -1;
   for (int i = 0; i < Count(); ++i)
-    if (platform::AnsiLowerCase(GetItem(i)->AreaName()) == lower)
+    if (GetItem(i)->lower_ == lower)
       return i;
   return -1;
 }
 
 // ---- records ----
+
+namespace {
+
+// A BIFF8 string of count characters at the option byte at: its text, and
+// the offset behind it.
+size_t ReadString(const TRecordView& r, size_t at, int count, std::string& text) {
+  ReadBiffString(xvExcel97, r.At(at), count, r.Available(at), text);
+  return at + 1 + static_cast<size_t>(count) * (r.U8(at) == 1 ? 2 : 1);
+}
+
+} // namespace
 
 void ReadNameRecord(TNameDefs& names, TAreaNames& areaNames, TExcelVersion version, const uint8_t* body,
                     size_t length) {
@@ -279,8 +320,7 @@ void ReadNameRecord(TNameDefs& names, TAreaNames& areaNames, TExcelVersion versi
   const uint16_t flags = r.U16(0);
   const int count = r.U8(3);
   std::string name;
-  ReadBiffString(xvExcel97, r.At(14), count, r.Available(14), name);
-  const size_t at = 15 + static_cast<size_t>(count) * (r.U8(14) == 1 ? 2 : 1);
+  const size_t at = ReadString(r, 14, count, name);
   const int defLength = static_cast<int>(std::min<size_t>(r.U16(4), r.Available(at)));
   // Every record is a defined name, so that formulas find each by its index.
   names.AddName(flags, r.U16(6), r.U16(8), name, r.At(at), defLength);
@@ -312,10 +352,8 @@ void ReadSupBookRecord(TNameDefs& names, TExcelVersion, const uint8_t* body, siz
   }
   // A string at pos: its character count, option byte and characters.
   auto text = [&r](size_t& pos) {
-    const int count = r.U16(pos);
     std::string s;
-    ReadBiffString(xvExcel97, r.At(pos + 2), count, r.Available(pos + 2), s);
-    pos += 2 + 1 + static_cast<size_t>(count) * (r.U8(pos + 2) == 1 ? 2 : 1);
+    pos = ReadString(r, pos + 2, r.U16(pos), s);
     return s;
   };
   size_t pos = 2;
@@ -333,9 +371,7 @@ void ReadExternNameRecord(TNameDefs& names, TExcelVersion version, const uint8_t
   const uint16_t flags = r.U16(0);
   const int count = r.U8(6);
   std::string name;
-  ReadBiffString(xvExcel97, r.At(7), count, r.Available(7), name);
-  const size_t nameBytes = static_cast<size_t>(count) * (r.U8(7) == 1 ? 2 : 1);
-  const size_t behind = 8 + nameBytes;
+  const size_t behind = ReadString(r, 7, count, name);
   if ((flags & ~1) == 0) {
     const int defLength = static_cast<int>(std::min<size_t>(r.U16(behind), r.Available(behind + 2)));
     names.AddExternName(flags, name, r.At(behind + 2), defLength);

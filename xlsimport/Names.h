@@ -4,6 +4,7 @@
 // EXTERNCOUNT), and the user-visible names (TAreaNames).
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "BIFFRecs.h"
@@ -130,6 +131,7 @@ class TAreaName : public platform::TCollectionItem {
 public:
   // Named "Area" + (ID + 1).
   explicit TAreaName(platform::TCollection* collection);
+  ~TAreaName() override;
   std::string GetDisplayName() const override { return "AreaName " + std::to_string(ID()); }
 
   const std::string& AreaName() const { return areaName_; }
@@ -146,23 +148,38 @@ public:
   uint16_t Options = 0;
 
 private:
+  friend class TAreaNames;
   TAreaNames* Names() const;
+  void SetText(const std::string& text);
   std::vector<uint8_t> tokens_;
   std::string areaName_;
+  // The name lower-cased and upper-cased, as the lookups compare it.
+  std::string lower_, upper_;
 };
 
 class TAreaNames : public platform::TOwnedCollection<TAreaName> {
 public:
   TAreaNames(TXLSWorkbook* owner, TFormulaNameLookup lookup) : owner_(owner), lookup_(std::move(lookup)) {}
   TXLSWorkbook* GetOwner() const { return owner_; }
+  // Frees every item.
+  void Clear() {
+    TCollection::Clear();
+    lower_.clear();
+    upper_.clear();
+  }
   const TFormulaNameLookup& Lookup() const { return lookup_; }
   // The first item whose name equals the text after lower-casing both; null when none.
   TAreaName* FindByName(const std::string& text) const;
   int IndexOfName(const std::string& text) const;
 
 private:
+  friend class TAreaName;
+  // How many items have each lower-cased and upper-cased name, so that a
+  // name is looked up without going through every item.
+  void Tally(const TAreaName& item, int delta);
   TXLSWorkbook* owner_;
   TFormulaNameLookup lookup_;
+  std::unordered_map<std::string, int> lower_, upper_;
 };
 
 // The records, given their body: BIFF8 only, except SUPBOOK (every version).

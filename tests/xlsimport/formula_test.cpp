@@ -505,49 +505,42 @@ TEST(AreaNames, NamesChecksAndDefinitions) {
   const Bytes def = Hex("3B 01 00 00 00 02 00 00 00 00 00");
   a->SetNameDefTokens(def.data(), static_cast<int>(def.size()));
   EXPECT_EQ(a->GetNameDef(), "Sheet1!$A$1:$A$3");
+  // Renamed, deleted and cleared items free their names.
+  TAreaName* c = names.Add();
+  EXPECT_THROW(c->SetAreaName(" total "), platform::Exception);
+  a->SetAreaName("Net");
+  c->SetAreaName(" total ");
+  EXPECT_EQ(names.FindByName("NET"), a);
+  names.Delete(0);
+  EXPECT_EQ(names.FindByName("net"), nullptr);
+  EXPECT_EQ(names.IndexOfName(" TOTAL "), 1);
+  names.Clear();
+  TAreaName* d = names.Add();
+  EXPECT_EQ(d->AreaName(), "Area4");
+  d->SetAreaName(" total ");
+  EXPECT_EQ(names.FindByName(" Total "), d);
 }
 
 // ---- the records in a workbook, and formula text through the workbook ----
 
 namespace {
 
-Body NameRec(unsigned flags, const std::string& name, unsigned tab, const Bytes& def, bool wide = false) {
-  Body b;
-  b.u16(flags).u8(0).u8(static_cast<unsigned>(name.size())).u16(static_cast<unsigned>(def.size()));
-  b.u16(0).u16(tab).u32(0).u8(wide ? 1 : 0);
-  if (wide)
-    b.wide(std::wstring(name.begin(), name.end()));
-  else
-    b.str(name);
-  b.b.insert(b.b.end(), def.begin(), def.end());
-  return b;
-}
-
-Body ExternNameRec(unsigned flags, const std::string& name, const Bytes& def) {
-  Body b;
-  b.u16(flags).u32(0).u8(static_cast<unsigned>(name.size())).u8(0).str(name);
-  if ((flags & ~1u) == 0)
-    b.u16(static_cast<unsigned>(def.size()));
-  b.b.insert(b.b.end(), def.begin(), def.end());
-  return b;
-}
-
 Records NamedGlobals() {
   Records g;
   g.add(0x01AE, Body().u16(2).u8(0x01).u8(0x04));                                       // this workbook
   g.add(0x01AE, Body().u16(1).u16(6).u8(0).str("\x01" "B.xls").u16(4).u8(0).str("Data")); // another file
-  g.add(0x0023, ExternNameRec(0, "Rate", Hex("1C 17")));
+  g.add(0x0023, ExternNameRecord("Rate"));
   g.add(0x01AE, Body().u16(1).u8(0x01).u8(0x3A)); // add-in functions
-  g.add(0x0223, ExternNameRec(0, "EDATE", Hex("1C 17")));
+  g.add(0x0223, ExternNameRecord("EDATE"));
   g.add(0x0017, Body().u16(5).u16(0).u16(0).u16(0).u16(0).u16(1).u16(1).u16(0).u16(0).u16(1).u16(1).u16(0).u16(0)
                     .u16(2).u16(0xFFFE).u16(0xFFFE));
   g.add(0x0016, Body().u16(3));
-  g.add(0x0018, NameRec(0, "Total", 0, Hex("3B 00 00 00 00 02 00 00 00 00 00")));
-  g.add(0x0018, NameRec(0, "Rate", 2, Hex("3A 01 00 00 00 01 00")));
-  g.add(0x0218, NameRec(0, "rate", 1, Hex("1E 02 00"), true)); // the same text, local to the first sheet
-  g.add(0x0018, NameRec(0x0020, "\x07", 1, Hex("3B 00 00 00 00 FF FF 00 C0 00 C0")));
-  g.add(0x0018, NameRec(0, "Last", 0, Hex("1E 07 00")));
-  g.add(0x0018, NameRec(0x0001, "_hidden", 0, Hex("1E 01 00")));
+  g.add(0x0018, NameRecord(0, "Total", false, Hex("3B 00 00 00 00 02 00 00 00 00 00")));
+  g.add(0x0018, NameRecord(0, "Rate", false, Hex("3A 01 00 00 00 01 00"), 2));
+  g.add(0x0218, NameRecord(0, "rate", true, Hex("1E 02 00"), 1)); // the same text, local to the first sheet
+  g.add(0x0018, NameRecord(0x0020, "\x07", false, Hex("3B 00 00 00 00 FF FF 00 C0 00 C0"), 1));
+  g.add(0x0018, NameRecord(0, "Last", false, Hex("1E 07 00")));
+  g.add(0x0018, NameRecord(0x0001, "_hidden", false, Hex("1E 01 00")));
   return g;
 }
 
@@ -669,8 +662,8 @@ TEST(NameRecords, FailuresOfTheRead) {
     return r;
   };
   const std::vector<Case> cases = {
-      {"external name first", one(0x0023, ExternNameRec(0, "EDATE", Hex("1C 17"))), "No SUPBOOK for EXTERNNAME"},
-      {"user name without text", one(0x0018, NameRec(0, " ", 0, Hex("1E 01 00"))), "Name is missing"},
+      {"external name first", one(0x0023, ExternNameRecord("EDATE")), "No SUPBOOK for EXTERNNAME"},
+      {"user name without text", one(0x0018, NameRecord(0, " ", false, Hex("1E 01 00"))), "Name is missing"},
   };
   for (const Case& c : cases) {
     const std::string path = WriteBook(true, {{"A", Records()}}, c.globals);
