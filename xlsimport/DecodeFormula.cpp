@@ -110,32 +110,31 @@ std::string Decoder::Lookup(int kind, int first, int second) {
   return text;
 }
 
-std::string Decoder::Ref(int rowWord, int colWord) const {
+// A1 text; a relative part shows without "$".
+std::string RefText(int column, int row, bool columnRelative, bool rowRelative) {
   std::string s;
-  CellRefText(colWord & 0x3FFF, rowWord, !(colWord & 0x4000), s, !(colWord & 0x8000));
+  CellRefText(column, row, !columnRelative, s, !rowRelative);
   return s;
 }
 
+std::string Decoder::Ref(int rowWord, int colWord) const {
+  return RefText(colWord & 0x3FFF, rowWord, colWord & 0x4000, colWord & 0x8000);
+}
+
 std::string Decoder::Ref5(int rowWord, int colByte) const {
-  std::string s;
-  CellRefText(colByte, rowWord & 0x3FFF, !(rowWord & 0x4000), s, !(rowWord & 0x8000));
-  return s;
+  return RefText(colByte, rowWord & 0x3FFF, rowWord & 0x4000, rowWord & 0x8000);
 }
 
 std::string Decoder::RelRef(int rowWord, int colWord) const {
   int r, c;
   SharedCellBIFF8(static_cast<uint16_t>(rowWord), static_cast<uint16_t>(colWord), column_, row_, r, c);
-  std::string s;
-  CellRefText(c, r, !(colWord & 0x4000), s, !(colWord & 0x8000));
-  return s;
+  return RefText(c, r, colWord & 0x4000, colWord & 0x8000);
 }
 
 std::string Decoder::RelRef5(int rowWord, int colByte) const {
   int r, c;
   SharedCellBIFF5(static_cast<uint16_t>(rowWord), static_cast<uint8_t>(colByte), column_, row_, r, c);
-  std::string s;
-  CellRefText(c, r, !(rowWord & 0x4000), s, !(rowWord & 0x8000));
-  return s;
+  return RefText(c, r, rowWord & 0x4000, rowWord & 0x8000);
 }
 
 // Elements in stored order, each number, text, empty, boolean or error
@@ -245,11 +244,7 @@ std::string Decoder::Run() {
       size = v_ <= xvExcel21 ? 4 : 5;
       if (!Has(size))
         goto cut;
-      {
-        std::string s;
-        CellRefText(v_ <= xvExcel21 ? U8(pos_ + 3) : U16(pos_ + 3), U16(pos_ + 1), false, s, false);
-        Push("[ARRAY " + s + "]");
-      }
+      Push("[ARRAY " + RefText(v_ <= xvExcel21 ? U8(pos_ + 3) : U16(pos_ + 3), U16(pos_ + 1), true, true) + "]");
       break;
     case 0x03: case 0x04: case 0x05: case 0x06: case 0x07: case 0x08:
     case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x0E:
