@@ -23,7 +23,7 @@ bool IsFormulaCompanion(uint16_t id) {
 
 } // namespace
 
-// Records whose handlers come with later readers (names, drawings, notes,
+// Records whose handlers come with later readers (drawings, notes,
 // validations, settings) are read past for now.
 #define PAST &R::ReadPast
 static constexpr R::Dispatch kDispatch[] = {
@@ -42,8 +42,8 @@ static constexpr R::Dispatch kDispatch[] = {
     {0x0013, 0, PAST}, // PASSWORD: the protection hash is not read
     {0x0014, 0, PAST}, // HEADER
     {0x0015, 0, PAST}, // FOOTER
-    {0x0016, 0, PAST}, // EXTERNCOUNT
-    {0x0017, 0, PAST}, // EXTERNSHEET
+    {0x0016, 0, &R::ReadExternCount},
+    {0x0017, 0, &R::ReadExternSheet},
     {0x0018, 0, &R::ReadName}, {0x0218, 0, &R::ReadName},
     {0x0019, 0, PAST}, // WINDOWPROTECT
     {0x001A, 0, PAST}, // VERTICALPAGEBREAKS
@@ -342,24 +342,21 @@ void TXLSReader::ReadColInfo() { ReadColInfoRecord(Sheet().ColumnFormats(), buff
 // ---- names and external references ----
 
 void TXLSReader::ReadName() {
-  if (owner_.GetVersion() != xvExcel97)
-    return;
-  TRecordView r = Body();
-  const uint16_t flags = r.U16(0);
-  std::string name;
-  ReadBiffString(xvExcel97, r.At(14), r.U8(3), r.Available(14), name);
-  // Only a visible user name (neither built-in nor a function) is checked.
-  // A name equal to an earlier user name is skipped before its checks; an
-  // empty one never equals a kept name, since none is kept without a text.
-  if (flags == 0)
-    TNameDefs::CheckUserName(name);
+  ReadNameRecord(owner_.NameDefs(), owner_.AreaNames(), owner_.GetVersion(), buffer_.data(), length_);
 }
 
-void TXLSReader::ReadSupBook() { owner_.NameDefs().AddSupBook(); }
+void TXLSReader::ReadSupBook() { ReadSupBookRecord(owner_.NameDefs(), owner_.GetVersion(), buffer_.data(), length_); }
 
 void TXLSReader::ReadExternName() {
-  if (owner_.GetVersion() == xvExcel97)
-    owner_.NameDefs().AddExternName();
+  ReadExternNameRecord(owner_.NameDefs(), owner_.GetVersion(), buffer_.data(), length_);
+}
+
+void TXLSReader::ReadExternCount() {
+  ReadExternCountRecord(owner_.NameDefs(), owner_.GetVersion(), buffer_.data(), length_);
+}
+
+void TXLSReader::ReadExternSheet() {
+  ReadExternSheetRecord(owner_.NameDefs(), owner_.GetVersion(), buffer_.data(), length_);
 }
 
 // ---- cells ----

@@ -67,6 +67,8 @@ public:
   void ReadName();
   void ReadSupBook();
   void ReadExternName();
+  void ReadExternCount();
+  void ReadExternSheet();
   void ReadBlank();
   void ReadMulBlank();
   void ReadNumber();

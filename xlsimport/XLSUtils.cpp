@@ -41,6 +41,19 @@ void ReadBiffString(TExcelVersion version, const uint8_t* p, int count, size_t a
   }
 }
 
+std::string StoredNameText(const std::string& storedName) {
+  if (storedName.empty())
+    return std::string();
+  if (storedName[0] != '\1')
+    return storedName.substr(1);
+  const size_t n = (storedName.size() - 1) / 2;
+  std::wstring units(n, L'\0');
+  for (size_t i = 0; i < n; ++i)
+    units[i] = static_cast<wchar_t>(static_cast<uint8_t>(storedName[1 + 2 * i]) |
+                                    (static_cast<uint8_t>(storedName[2 + 2 * i]) << 8));
+  return platform::WideToAnsi(units.data(), n);
+}
+
 std::string NumberText(double value) {
   std::string out;
   NumberText(value, out);

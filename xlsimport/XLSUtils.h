@@ -30,6 +30,10 @@ bool NumberText(double value, std::string& out);
 
 uint32_t StringHash16(const uint8_t* bytes, size_t count);
 
+// A sheet name as stored (marker #0 and 8-bit text, or #1 and the raw
+// UTF-16 bytes) as 8-bit text in the system code page.
+std::string StoredNameText(const std::string& storedName);
+
 // row * 256 + (column and 255).
 inline int32_t CellKey(int column, int row) {
   return static_cast<int32_t>(static_cast<uint32_t>(row) * 256u + (static_cast<uint32_t>(column) & 255u));

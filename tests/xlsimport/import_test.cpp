@@ -83,7 +83,8 @@ TEST(XlsImport, EveryPeerFixtureImportsExactly) {
   Plugin& p = Dll();
   ASSERT_TRUE(p.Ok());
   const char* names[] = {"sheetjs_biff2", "sheetjs_biff5", "sheetjs_biff8", "xlwt_three", "xlwt_types",
-                         "writeexcel_long", "gnumeric_biff5", "gnumeric_biff8", "gnumeric_dual", "libreoffice_shared8"};
+                         "writeexcel_long", "gnumeric_biff5", "gnumeric_biff8", "gnumeric_dual", "libreoffice_shared8",
+                         "names_gnumeric", "names_libreoffice", "names_poi"};
   for (const char* name : names) {
     const std::string file = kFixtures + name + ".xls";
     std::vector<ExpectedSheet> sheets = ReadExpected(kFixtures + name + ".expected");
@@ -302,24 +303,6 @@ TEST(XlsImport, Biff3AndBiff4Files) {
 }
 
 namespace {
-
-// NAME body: option flags, name (option byte 1: UTF-16), definition tokens.
-Body NameRecord(unsigned flags, const std::string& name, bool wide = false, const Bytes& tokens = {}) {
-  Body b;
-  b.u16(flags).u8(0).u8(static_cast<unsigned>(name.size())).u16(static_cast<unsigned>(tokens.size()));
-  b.u16(0).u16(0).u32(0).u8(wide ? 1 : 0);
-  if (wide)
-    b.wide(std::wstring(name.begin(), name.end()));
-  else
-    b.str(name);
-  b.b.insert(b.b.end(), tokens.begin(), tokens.end());
-  return b;
-}
-
-// EXTERNNAME body of an ordinary name with a #REF! definition.
-Body ExternNameRecord(const std::string& name) {
-  return Body().u16(0).u32(0).u8(static_cast<unsigned>(name.size())).u8(0).str(name).u16(2).u8(0x1C).u8(0x17);
-}
 
 Body SupBookSelf() { return Body().u16(1).u8(0x01).u8(0x04); }
 // A book in another file with one sheet named Data.

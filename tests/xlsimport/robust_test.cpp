@@ -10,8 +10,10 @@
 #include <random>
 #include <thread>
 
+#include "XLSWorkbook.h"
 #include "book_builder.h"
 #include "main.h"
+#include "platform/exceptions.h"
 #include "platform/messages.h"
 
 using namespace xlstest;
@@ -118,7 +120,8 @@ TEST(XlsRobust, MutatedWorkbooksOpenOrFailCleanly) {
   std::vector<Source> sources;
   for (const char* n : {"sheetjs_biff5", "gnumeric_biff5"})
     sources.push_back({Source::Book5, ReadStream(folder + n + ".xls", L"Book")});
-  for (const char* n : {"sheetjs_biff8", "xlwt_three", "xlwt_types", "gnumeric_biff8", "libreoffice_shared8"})
+  for (const char* n : {"sheetjs_biff8", "xlwt_three", "xlwt_types", "gnumeric_biff8", "libreoffice_shared8",
+                        "names_gnumeric", "names_libreoffice", "names_poi"})
     sources.push_back({Source::Book8, ReadStream(folder + n + ".xls", L"Workbook")});
   sources.push_back({Source::Plain, ReadAll(folder + "sheetjs_biff2.xls")});
   {
@@ -208,6 +211,26 @@ TEST(XlsRobust, MutatedWorkbooksOpenOrFailCleanly) {
         for (int c = 0; c < 4; ++c)
           ImpGetField(c, nullptr, &v, rows & 1);
         ++rows;
+      }
+      // Formula text of every formula cell and user name: a text or an
+      // error of the family, never a crash.
+      xls::TXLSWorkbook* book = xls::ImportWorkbook();
+      book->ShowFormulas = true;
+      for (int k = 0; k < book->Sheets().Count(); ++k) {
+        xls::TSheet* sheet = book->Sheets().GetItem(k);
+        for (int r = 0; r < 64; ++r)
+          for (int c = 0; c < 8; ++c) {
+            try {
+              sheet->CellAsText(c, r);
+            } catch (const platform::Exception&) {
+            }
+          }
+      }
+      for (int k = 0; k < book->AreaNames().Count(); ++k) {
+        try {
+          book->AreaNames().GetItem(k)->GetNameDef();
+        } catch (const platform::Exception&) {
+        }
       }
     }
     slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
