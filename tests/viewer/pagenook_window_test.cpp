@@ -18,6 +18,14 @@ namespace {
 const char* const kStart = "[doble click para seleccionar]";
 const char* const kInvalid = "Archivo no v\xE1lido. Pruebe con otro archivo";
 
+// The page image's rectangle in the preview's client area.
+RECT ImageBounds(TRpPreview* p) {
+  RECT r;
+  GetWindowRect(p->Image()->Handle(), &r);
+  MapWindowPoints(nullptr, p->Handle(), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
 class MainWindow : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
@@ -183,6 +191,53 @@ TEST_F(MainWindow, PreviewOpensModallyOnTheKeptPrinterAndEndsByEsc) {
   // The main window keeps its state.
   EXPECT_EQ(WindowText(form->NReporte->Handle()), valid);
   EXPECT_TRUE(IsWindowEnabled(form->Preview->Handle()));
+}
+
+// Each zoom button of the preview window shows the new picture at once: the
+// preview right after the click equals the preview painted afresh, for every
+// change between fit, width and 100 %.
+TEST_F(MainWindow, ZoomChangesShowTheNewPictureAtOnce) {
+  ASSERT_TRUE(ChooseReport(form.get(), valid));
+  std::vector<std::string> failures;
+  bool ran = false;
+  ASSERT_TRUE(InModalPreview(form.get(), [&](TRpStandardPreview* window) {
+    TRpPreview* p = window->RpPreview;
+    ran = true;
+    struct Zoom {
+      const char* name;
+      TToolButton* button;
+    } zooms[] = {{"fit", window->ZoomFit}, {"width", window->ZoomToWidth}, {"100", window->Zoom100}};
+    auto repaint = [&] {
+      RedrawWindow(window->Handle(), nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+      Pump();
+    };
+    for (const Zoom& from : zooms) {
+      for (const Zoom& to : zooms) {
+        if (&from == &to)
+          continue;
+        ClickToolButton(window, from.button);
+        repaint();
+        const RECT before = ImageBounds(p);
+        ClickToolButton(window, to.button);
+        const Capture shown = CaptureAsShown(p->Handle());
+        const RECT after = ImageBounds(p);
+        repaint();
+        const Capture fresh = CaptureAsShown(p->Handle());
+        const std::string change = std::string(from.name) + "_to_" + to.name;
+        if (EqualRect(&before, &after))
+          failures.push_back(change + ": the page image kept its size and place");
+        if (shown.pixels != fresh.pixels) {
+          SaveArtefact(shown, "zoom_" + change + "_shown");
+          SaveArtefact(fresh, "zoom_" + change + "_repainted");
+          failures.push_back(change + ": the picture differs from the one painted afresh");
+        }
+      }
+    }
+  }));
+  EXPECT_TRUE(ran);
+  for (const std::string& f : failures)
+    ADD_FAILURE() << f;
 }
 
 TEST_F(MainWindow, AFailingPreviewIsShownInTheErrorBoxAndTheWindowStays) {
