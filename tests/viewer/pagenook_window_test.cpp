@@ -240,6 +240,37 @@ TEST_F(MainWindow, ZoomChangesShowTheNewPictureAtOnce) {
     ADD_FAILURE() << f;
 }
 
+// A report file with the old 124-byte header whose pages are compressed:
+// the main window opens it, the preview shows each of its pages, and the
+// preview's save button writes it back byte for byte.
+TEST_F(MainWindow, OldHeaderCompressedReportOpensShowsEveryPageAndSavesUnchanged) {
+  const std::string old = folder + "old_compressed.rpf", saved = folder + "old_saved.rpf";
+  const rptest::Bytes bytes = ReportBytes(3, 4, 124, true);
+  rptest::WriteFileBytes(old, bytes);
+  ASSERT_TRUE(ChooseReport(form.get(), old)) << WindowText(form->NReporte->Handle());
+  EXPECT_EQ(WindowText(form->NReporte->Handle()), old);
+  EXPECT_EQ(form->Reporte->PageCount, 3);
+  std::vector<COLORREF> fills;
+  std::vector<std::string> status;
+  ASSERT_TRUE(InModalPreview(form.get(), [&](TRpStandardPreview* window) {
+    TRpPreview* p = window->RpPreview;
+    for (int page = 1; page <= 3; ++page) {
+      if (page > 1) {
+        PostKey(p->Handle(), VK_NEXT);
+        Pump();
+      }
+      status.push_back(window->StatusBar->PanelText(1));
+      fills.push_back(p->Image()->PageShown() ? ShownFill(p, CaptureAsShown(p->Handle())) : CLR_INVALID);
+    }
+    DialogScript dialogs;
+    dialogs.answers.push_back(saved);
+    ClickToolButton(window, window->SaveReport);
+  }));
+  EXPECT_EQ(status, (std::vector<std::string>{"Page 1 of 3", "Page 2 of 3", "Page 3 of 3"}));
+  EXPECT_EQ(fills, (std::vector<COLORREF>{PageFill(4), PageFill(5), PageFill(6)}));
+  EXPECT_EQ(rptest::ReadFileBytes(saved), bytes);
+}
+
 TEST_F(MainWindow, AFailingPreviewIsShownInTheErrorBoxAndTheWindowStays) {
   BoxRecorder boxes;
   DialogScript dialogs;
