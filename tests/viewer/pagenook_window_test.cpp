@@ -18,29 +18,16 @@ namespace {
 const char* const kStart = "[doble click para seleccionar]";
 const char* const kInvalid = "Archivo no v\xE1lido. Pruebe con otro archivo";
 
-// The page image's rectangle in the preview's client area.
-RECT ImageBounds(TRpPreview* p) {
-  RECT r;
-  GetWindowRect(p->Image()->Handle(), &r);
-  MapWindowPoints(nullptr, p->Handle(), reinterpret_cast<POINT*>(&r), 2);
-  return r;
-}
-
 class MainWindow : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    RegisterPreviewClass(&RpPreviewInterfaceCreate<TRpStandardPreviewInterface>);
     const ReportFiles files("mainwindow");
     folder = files.folder;
     valid = files.three;
     other = files.two;
     text = files.notes;
   }
-  void SetUp() override {
-    form.reset(new TForm1(nullptr));
-    form->Show();
-    Pump();
-  }
+  void SetUp() override { form = StartMainWindow(); }
   void TearDown() override {
     form.reset();
     Pump();
@@ -149,11 +136,7 @@ TEST_F(MainWindow, ReportChoicesAsAStateTable) {
 }
 
 TEST_F(MainWindow, PreviewOpensModallyOnTheKeptPrinterAndEndsByEsc) {
-  DialogScript dialogs;
-  dialogs.answers.push_back(valid);
-  PostDoubleClick(form->NReporte->Handle());
-  Pump();
-  ASSERT_TRUE(form->Reporte && form->Reporte->FileLoaded);
+  ASSERT_TRUE(ChooseReport(form.get(), valid));
   TRpPrinter* printer = form->Reporte;
 
   // While the preview is modal, a timer reads it and then presses Esc.
@@ -273,11 +256,7 @@ TEST_F(MainWindow, OldHeaderCompressedReportOpensShowsEveryPageAndSavesUnchanged
 
 TEST_F(MainWindow, AFailingPreviewIsShownInTheErrorBoxAndTheWindowStays) {
   BoxRecorder boxes;
-  DialogScript dialogs;
-  dialogs.answers.push_back(valid);
-  PostDoubleClick(form->NReporte->Handle());
-  Pump();
-  ASSERT_TRUE(form->Reporte && form->Reporte->FileLoaded);
+  ASSERT_TRUE(ChooseReport(form.get(), valid));
   form->Reporte->OnPreview = [](TRpPrinter*) { throw ERpError("The preview failed"); };
   PostClick(form->Preview->Handle());
   Pump();
@@ -289,11 +268,7 @@ TEST_F(MainWindow, AFailingPreviewIsShownInTheErrorBoxAndTheWindowStays) {
 }
 
 TEST_F(MainWindow, SalirEndsTheApplicationLoop) {
-  DialogScript dialogs;
-  dialogs.answers.push_back(valid);
-  PostDoubleClick(form->NReporte->Handle());
-  Pump();
-  ASSERT_TRUE(form->Reporte);
+  ASSERT_TRUE(ChooseReport(form.get(), valid));
   // The file is held open while loaded; freeing the window closes it.
   HANDLE h = CreateFileA(valid.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   EXPECT_EQ(h, INVALID_HANDLE_VALUE);

@@ -51,12 +51,18 @@ inline rptest::Bytes ReportBytes(int pages, int first = 1, int headerSize = 128,
   return rptest::BuildReport(headerSize, pages, compressed, records);
 }
 
-// The colour of the page image where a colour page has its box (see
-// ColourPage), in a capture of the preview.
-inline COLORREF ShownFill(TRpPreview* p, const windowdriver::Capture& c) {
+// The page image's rectangle in the preview's client coordinates.
+inline RECT ImageBounds(TRpPreview* p) {
   RECT r;
   GetWindowRect(p->Image()->Handle(), &r);
   MapWindowPoints(nullptr, p->Handle(), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+// The colour of the page image where a colour page has its box (see
+// ColourPage), in a capture of the preview.
+inline COLORREF ShownFill(TRpPreview* p, const windowdriver::Capture& c) {
+  const RECT r = ImageBounds(p);
   const int x = r.left + (r.right - r.left - 4) * 35 / 100, y = r.top + (r.bottom - r.top - 4) / 5;
   if (x < 0 || y < 0 || x >= c.width || y >= c.height)
     return CLR_INVALID;
