@@ -467,3 +467,115 @@ TEST(XlsSettings, SheetRecordBeforeAnySheetFailsTheRead) {
     DeleteFileA(path.c_str());
   }
 }
+
+// What each writer declared, as its records carry it: WriteExcel as the
+// script asked; LibreOffice and Gnumeric (BIFF5 and BIFF8) writing that
+// workbook again with their own records, Gnumeric told to calculate by hand
+// with 37 iterations to 0.0025; POI as its program asked. File links and
+// places in the workbook are not kept, whichever moniker a writer chose.
+TEST(XlsSettings, PeerWorkbooksHoldWhatTheWriterDeclared) {
+  struct Line {
+    int sheet; // -1: the workbook
+    std::string (*show)(TSheet&);
+    std::string want;
+  };
+  const std::string longHeader = "&C" + std::string(252, 'h') + "|";
+  const std::string weLinks = "0,0 http://www.example.org/index.html\thttp://www.example.org/index.html\n"
+                              "0,1 mailto:info@example.org\tmailto:info@example.org\n"
+                              "0,5 ftp://ftp.example.org/pub/\tftp://ftp.example.org/pub/";
+  const std::string weHeaders = "&LLeft&CCentre&RPage &P of &N|&C&D &T";
+  const std::string weBreaks = "h 9:0-255 24:0-255 v 1:0-65535";
+  const std::string weMerged = "1-2,2-4 5-6,2-2";
+  const std::string gnuMerged = "5-6,2-2 1-2,2-4";
+  struct Fixture {
+    const char* name;
+    std::string book;
+    std::vector<Line> lines;
+  } fixtures[] = {
+      {"writeexcel_settings",
+       "window 0 0 13660 12525 [HScroll,VScroll,Tabs] tab 2 calc 1 precision 0 objects 0 extlinks 0 1904 1 country "
+       "49,49 user '' protected 0 backup 0 refresh 0 recalc 1 prot4rev 0",
+       {{0, Print, "scale 85 start 3 copies 1 [LeftToRight,RowColHeading,Gridlines,HorizCenter,VertCenter] margins "
+                   "0.25 0.5 0.75 1.25 hf 0.4 0.45 paper 9"},
+        {0, HeaderFooter, weHeaders},
+        {0, Breaks, weBreaks},
+        {0, View, "[Gridlines,RowColHeadings,ShowZeros] zoom 0/0 fixed 0,0"},
+        {1, HeaderFooter, "|&CLinks"},
+        {1, Workspace, "[ShowAutoBreaks,RowSumsBelow,ColSumsRight,FitToPage,OutlineSymbols]"},
+        {1, Misc, "calc 100 delta 0.001 defcol 8 defrow 255 guts 0 0 3 0 gridset 0"},
+        {1, Merged, weMerged},
+        {1, Links, weLinks},
+        {2, View, "[RowColHeadings,FrozenPanes,ShowZeros] zoom 150/0 fixed 2,1"},
+        {2, Print, "scale 100 start 1 copies 1 [Portrait] margins 0.75 0.75 1 1 hf 0.5 0.5 paper 9"},
+        {3, HeaderFooter, longHeader},
+        {3, View, "[Gridlines,RowColHeadings,ShowZeros] zoom 75/0 fixed 855,107"}}},
+      {"libreoffice_settings",
+       "window 0 0 16384 8192 [HScroll,VScroll,Tabs] tab 2 calc 1 precision 0 objects 0 extlinks 1 1904 1 country "
+       "1,1 user '' protected 0 backup 0 refresh 0 recalc 1 prot4rev 0",
+       {{0, Print, "scale 85 start 3 copies 1 [LeftToRight,Gridlines,HorizCenter,VertCenter] margins 0.25 0.5 0.75 "
+                   "1.25 hf 0.4 0.45 paper 9"},
+        {0, HeaderFooter, weHeaders},
+        {0, Breaks, weBreaks},
+        {0, Misc, "calc 100 delta 0.001 defcol 8 defrow 255 guts 0 0 0 0 gridset 1"},
+        {1, HeaderFooter, "|&CLinks"},
+        {1, Misc, "calc 100 delta 0.001 defcol 8 defrow 255 guts 41 0 3 0 gridset 1"},
+        {1, Merged, weMerged},
+        {1, Links, "0,0 Example site\thttp://www.example.org/index.html\n0,1 Write to us\tmailto:info@example.org\n"
+                   "0,5 ftp://ftp.example.org/pub/\tftp://ftp.example.org/pub/"},
+        {2, View, "[RowColHeadings,FrozenPanes,ShowZeros] zoom 150/0 fixed 2,1"},
+        {3, HeaderFooter, longHeader},
+        {3, View, "[Gridlines,RowColHeadings,ShowZeros] zoom 75/0 fixed 855,107"}}},
+      {"gnumeric_settings5",
+       "window 0 0 13665 12525 [HScroll,VScroll,Tabs] tab 2 calc 0 precision 0 objects 0 extlinks 1 1904 1 country "
+       "1,1 user 'root' protected 0 backup 0 refresh 0 recalc 1 prot4rev 0",
+       {{0, Print, "scale 85 start 65535 copies 0 [LeftToRight,RowColHeading,Gridlines,HorizCenter,VertCenter] "
+                   "margins 0.25 0.5 0.75 1.25 hf 0.4 0.45 paper 9"},
+        {0, HeaderFooter, weHeaders},
+        {0, Breaks, weBreaks},
+        {0, Misc, "calc 37 delta 0.0025 defcol 8 defrow 255 guts 0 0 0 0 gridset 1"},
+        {1, Merged, gnuMerged},
+        {1, Links, ""},
+        {2, View, "[RowColHeadings,Iteration,FrozenPanes,ShowZeros] zoom 150/100 fixed 2,1"},
+        {3, HeaderFooter, longHeader},
+        {3, View, "[Gridlines,RowColHeadings,Iteration,ShowZeros] zoom 75/100 fixed 0,0"}}},
+      {"gnumeric_settings8",
+       "window 0 0 13665 12525 [HScroll,VScroll,Tabs] tab 2 calc 0 precision 0 objects 0 extlinks 1 1904 1 country "
+       "1,1 user '' protected 0 backup 0 refresh 0 recalc 1 prot4rev 0",
+       {{0, Breaks, "h 9:0-256 24:0-256 v 1:0-0"},
+        {0, HeaderFooter, weHeaders},
+        {1, Merged, gnuMerged},
+        {1, Links, weLinks},
+        {2, View, "[RowColHeadings,Iteration,FrozenPanes,ShowZeros] zoom 150/1 fixed 2,1"},
+        {3, Misc, "calc 37 delta 0.0025 defcol 8 defrow 255 guts 0 0 0 0 gridset 1"}}},
+      {"poi_settings",
+       "window 360 270 14940 9150 [HScroll,VScroll,Tabs] tab 1 calc 1 precision 0 objects 0 extlinks 1 1904 0 country "
+       "1,1 user '' protected 0 backup 0 refresh 0 recalc 1 prot4rev 0",
+       {{0, Print, "scale 70 start 5 copies 3 [LeftToRight,Portrait,NoColor,DraftQuality,Notes,RowColHeading,Gridlines,"
+                   "HorizCenter] margins 0.3 0.35 0.9 0.95 hf 0.2 0.25 paper 9"},
+        {0, HeaderFooter, "&CCentre &P&LPOI left&R|&C&L&R&D"},
+        {0, Breaks, "h 14:0-255 v 3:0-65535"},
+        {0, View, "[FrozenPanes] zoom 62/0 fixed 3,0"},
+        {0, Workspace, "[ShowAutoBreaks,ColSumsRight,OutlineSymbols]"},
+        {0, Misc, "calc 100 delta 0.001 defcol 12 defrow 400 guts 41 29 2 2 gridset 1"},
+        {0, Merged, "26-27,0-2"},
+        {1, Print, "scale 100 start 1 copies 1 [Portrait] margins -1 -1 -1 -1 hf 0.5 0.5 paper 9"},
+        {1, View, "[Gridlines,RowColHeadings,ShowZeros] zoom 200/0 fixed 1000,208"},
+        {1, Links, "0,0 POI home\thttps://poi.apache.org/\n0,1 Mail\tmailto:poi@example.org?subject=Hello"}}},
+  };
+  Messages messages;
+  for (const Fixture& f : fixtures) {
+    auto book = ReadBook(std::string(XLS_FIXTURES "/settings/") + f.name + ".xls");
+    EXPECT_EQ(Book(*book), f.book) << f.name;
+    for (const Line& l : f.lines) {
+      ASSERT_LT(l.sheet, book->Sheets().Count()) << f.name;
+      EXPECT_EQ(l.show(*book->Sheets()[l.sheet]), l.want) << f.name << " sheet " << l.sheet;
+    }
+    // Without those settings the same workbook keeps every default.
+    auto plain = ReadBook(std::string(XLS_FIXTURES "/settings/") + f.name + "_plain.xls");
+    for (int i = 0; i < plain->Sheets().Count(); ++i) {
+      TSheet& s = *plain->Sheets()[i];
+      EXPECT_EQ(Breaks(s) + "|" + Merged(s) + "|" + Links(s) + "|" + HeaderFooter(s), "h v||||") << f.name << i;
+    }
+  }
+  EXPECT_TRUE(messages.shown.empty());
+}
