@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 #include "XLSReader.h"
 #include "XLSWorkbook.h"
@@ -19,6 +21,28 @@ template <class Set>
 void Put(Set& set, int member, bool on) {
   const Set bit = static_cast<Set>(1u << member);
   set = static_cast<Set>(on ? (set | bit) : (set & ~bit));
+}
+
+// Each member of the set given by its bit of the word: added when the bit
+// is 1, removed when it is 0.
+template <class Set>
+void PutBits(Set& set, uint16_t word, std::initializer_list<std::pair<uint16_t, int>> members) {
+  for (const auto& m : members)
+    Put(set, m.second, (word & m.first) != 0);
+}
+
+// The member of the enumeration at the code's place in the codes; a code
+// not among them leaves the setting.
+template <class E>
+void PutByCode(E& setting, uint16_t code, std::initializer_list<uint16_t> codes) {
+  int member = 0;
+  for (uint16_t c : codes) {
+    if (c == code) {
+      setting = static_cast<E>(member);
+      return;
+    }
+    ++member;
+  }
 }
 
 // Class id of the URL moniker {79EAC9E0-BAF9-11CE-8C82-00AA004BA90B} as stored.
@@ -36,18 +60,31 @@ bool HeaderFooterText(const TRecordView& r, TExcelVersion version, std::string& 
   return true;
 }
 
+// Page breaks of BIFF5 and BIFF8 (earlier ones are not read): a count of
+// entries, then per entry the row (column) after the break, in BIFF8 with
+// the first and last column (row) it spans, kept as stored; a BIFF5 break
+// spans the whole sheet. Entries the body does not hold are not read.
+template <class Breaks, class Break>
+void ReadPageBreaks(Breaks& breaks, const TRecordView& r, TExcelVersion version, int32_t Break::*at,
+                    int32_t Break::*first, int32_t Break::*last, int32_t wholeLast) {
+  if (version != xvExcel97 && version != xvExcel50)
+    return;
+  const size_t width = version == xvExcel97 ? 6 : 2;
+  const size_t count = std::min<size_t>(r.U16(0), r.Available(2) / width);
+  for (size_t i = 0; i < count; ++i) {
+    const size_t p = 2 + i * width;
+    Break* b = breaks.Add();
+    b->*at = r.U16(p) - 1;
+    b->*first = version == xvExcel97 ? r.U16(p + 2) : 0;
+    b->*last = version == xvExcel97 ? r.U16(p + 4) : wholeLast;
+  }
+}
+
 } // namespace
 
 // ---- workbook records ----
 
-void TXLSReader::ReadCalcMode() {
-  switch (Body().U16(0)) {
-  case 0: owner_.OptionsDialog.CalcMode = cmManual; break;
-  case 1: owner_.OptionsDialog.CalcMode = cmAutomatic; break;
-  case 0xFFFF: owner_.OptionsDialog.CalcMode = cmAutoExTables; break;
-  default: break;
-  }
-}
+void TXLSReader::ReadCalcMode() { PutByCode(owner_.OptionsDialog.CalcMode, Body().U16(0), {0, 1, 0xFFFF}); }
 
 // The record holds 1 for full precision and 0 for precision as displayed.
 void TXLSReader::ReadPrecision() { owner_.OptionsDialog.PrecisionAsDisplayed = Body().U8(0) == 0; }
@@ -56,8 +93,9 @@ void TXLSReader::ReadWindowProtect() { owner_.BookProtected = Body().U8(0) == 1;
 
 void TXLSReader::ReadDateMode() { owner_.Date1904 = Body().U16(0) == 1; }
 
-// The BIFF5 and BIFF8 layout for every version; an earlier record's hidden
-// byte stands where the option word begins.
+// The BIFF5 and BIFF8 layout for every version: an earlier record (9 or 10
+// bytes) has its hidden flag where the option word begins, and what its body
+// does not hold reads as 0.
 void TXLSReader::ReadWindow1() {
   TRecordView r = Body();
   TWorkbookData& w = owner_.Workbook;
@@ -65,14 +103,9 @@ void TXLSReader::ReadWindow1() {
   w.Top = r.U16(2);
   w.Width = r.U16(4);
   w.Height = r.U16(6);
-  const uint16_t options = r.U16(8);
-  TWorkbookOptions o = 0;
-  Put(o, woHidden, options & 0x0001);
-  Put(o, woIconized, options & 0x0002);
-  Put(o, woHScroll, options & 0x0008);
-  Put(o, woVScroll, options & 0x0010);
-  Put(o, woTabs, options & 0x0020);
-  w.Options = o;
+  w.Options = 0;
+  PutBits(w.Options, r.U16(8),
+          {{0x0001, woHidden}, {0x0002, woIconized}, {0x0008, woHScroll}, {0x0010, woVScroll}, {0x0020, woTabs}});
   w.SelectedTab = r.U16(10);
 }
 
@@ -102,14 +135,7 @@ void TXLSReader::ReadCountry() {
   owner_.SystemCountry = Body().U16(2);
 }
 
-void TXLSReader::ReadHideObj() {
-  switch (Body().U16(0)) {
-  case 0: owner_.OptionsDialog.ShowObjects = soShowAll; break;
-  case 1: owner_.OptionsDialog.ShowObjects = soPlaceholders; break;
-  case 2: owner_.OptionsDialog.ShowObjects = soHideAll; break;
-  default: break;
-  }
-}
+void TXLSReader::ReadHideObj() { PutByCode(owner_.OptionsDialog.ShowObjects, Body().U16(0), {0, 1, 2}); }
 
 // The record holds 1 when external link values are not saved.
 void TXLSReader::ReadBookBool() { owner_.OptionsDialog.SaveExtLinkVal = Body().U16(0) == 0; }
@@ -142,52 +168,14 @@ void TXLSReader::ReadFooter() {
     p.SetFooter(text);
 }
 
-// A count of entries, then per entry the column after the break (BIFF8:
-// with the first and last row it spans). Entries the body does not hold
-// are not read.
 void TXLSReader::ReadVerticalPageBreaks() {
-  const TExcelVersion version = owner_.GetVersion();
-  if (version != xvExcel97 && version != xvExcel50)
-    return;
-  TVertPagebreaks& breaks = Sheet().PrintSettings().VertPagebreaks();
-  TRecordView r = Body();
-  const size_t width = version == xvExcel97 ? 6 : 2;
-  const size_t count = std::min<size_t>(r.U16(0), r.Available(2) / width);
-  for (size_t i = 0; i < count; ++i) {
-    const size_t at = 2 + i * width;
-    TVertPagebreak* b = breaks.Add();
-    b->Col = r.U16(at) - 1;
-    if (version == xvExcel97) {
-      b->Row1 = r.U16(at + 2);
-      b->Row2 = r.U16(at + 4);
-    } else {
-      b->Row1 = 0;
-      b->Row2 = 65535;
-    }
-  }
+  ReadPageBreaks(Sheet().PrintSettings().VertPagebreaks(), Body(), owner_.GetVersion(), &TVertPagebreak::Col,
+                 &TVertPagebreak::Row1, &TVertPagebreak::Row2, 65535);
 }
 
-// As the vertical breaks, with rows and columns exchanged.
 void TXLSReader::ReadHorizontalPageBreaks() {
-  const TExcelVersion version = owner_.GetVersion();
-  if (version != xvExcel97 && version != xvExcel50)
-    return;
-  THorizPagebreaks& breaks = Sheet().PrintSettings().HorizPagebreaks();
-  TRecordView r = Body();
-  const size_t width = version == xvExcel97 ? 6 : 2;
-  const size_t count = std::min<size_t>(r.U16(0), r.Available(2) / width);
-  for (size_t i = 0; i < count; ++i) {
-    const size_t at = 2 + i * width;
-    THorizPagebreak* b = breaks.Add();
-    b->Row = r.U16(at) - 1;
-    if (version == xvExcel97) {
-      b->Col1 = r.U16(at + 2);
-      b->Col2 = r.U16(at + 4);
-    } else {
-      b->Col1 = 0;
-      b->Col2 = 255;
-    }
-  }
+  ReadPageBreaks(Sheet().PrintSettings().HorizPagebreaks(), Body(), owner_.GetVersion(), &THorizPagebreak::Row,
+                 &THorizPagebreak::Col1, &THorizPagebreak::Col2, 255);
 }
 
 void TXLSReader::ReadLeftMargin() { Sheet().PrintSettings().MarginLeft = Body().F64(0); }
@@ -223,15 +211,10 @@ void TXLSReader::ReadGuts() {
 
 void TXLSReader::ReadWsBool() {
   TSheet& s = Sheet();
-  const uint16_t v = Body().U16(0);
-  TWorkspaceOptions o = 0;
-  Put(o, woShowAutoBreaks, v & 0x0001);
-  Put(o, woApplyStyles, v & 0x0020);
-  Put(o, woRowSumsBelow, v & 0x0040);
-  Put(o, woColSumsRight, v & 0x0080);
-  Put(o, woFitToPage, v & 0x0100);
-  Put(o, woOutlineSymbols, v & 0x0400);
-  s.WorkspaceOptions = o;
+  s.WorkspaceOptions = 0;
+  PutBits(s.WorkspaceOptions, Body().U16(0),
+          {{0x0001, woShowAutoBreaks}, {0x0020, woApplyStyles}, {0x0040, woRowSumsBelow}, {0x0080, woColSumsRight},
+           {0x0100, woFitToPage}, {0x0400, woOutlineSymbols}});
 }
 
 void TXLSReader::ReadGridSet() { Sheet().GridSet = Body().U16(0); }
@@ -259,12 +242,9 @@ void TXLSReader::ReadSetup() {
   TRecordView r = Body();
   p.ScalingFactor = r.U16(2);
   p.StartingPage = r.U16(4);
-  const uint16_t options = r.U16(10);
-  Put(p.Options, psoLeftToRight, options & 0x0001);
-  Put(p.Options, psoPortrait, options & 0x0002);
-  Put(p.Options, psoNoColor, options & 0x0008);
-  Put(p.Options, psoDraftQuality, options & 0x0010);
-  Put(p.Options, psoNotes, options & 0x0020);
+  PutBits(p.Options, r.U16(10),
+          {{0x0001, psoLeftToRight}, {0x0002, psoPortrait}, {0x0008, psoNoColor}, {0x0010, psoDraftQuality},
+           {0x0020, psoNotes}});
   if (r.Has(16, 8))
     p.HeaderMargin = r.F64(16);
   if (r.Has(24, 8))
@@ -330,12 +310,9 @@ void TXLSReader::ReadDefaultRowHeight() { Sheet().DefaultRowHeight = Body().U16(
 void TXLSReader::ReadWindow2() {
   TSheet& s = Sheet();
   TRecordView r = Body();
-  const uint16_t options = r.U16(0);
-  Put(s.Options, soShowFormulas, options & 0x0001);
-  Put(s.Options, soGridlines, options & 0x0002);
-  Put(s.Options, soRowColHeadings, options & 0x0004);
-  Put(s.Options, soFrozenPanes, options & 0x0008);
-  Put(s.Options, soShowZeros, options & 0x0010);
+  PutBits(s.Options, r.U16(0),
+          {{0x0001, soShowFormulas}, {0x0002, soGridlines}, {0x0004, soRowColHeadings}, {0x0008, soFrozenPanes},
+           {0x0010, soShowZeros}});
   if (owner_.GetVersion() == xvExcel97) {
     if (r.Has(10, 2))
       s.ZoomPreview = r.U16(10);
