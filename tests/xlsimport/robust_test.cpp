@@ -396,6 +396,45 @@ void MutateSettings(std::vector<Rec>& recs, std::mt19937& rng) {
   }
 }
 
+// Ends the process when one input takes longer than the limit.
+class Watchdog {
+public:
+  explicit Watchdog(int64_t limitMs) : thread_([this, limitMs] { Run(limitMs); }) {}
+  ~Watchdog() {
+    stop_ = true;
+    thread_.join();
+  }
+  void Start(int input) {
+    started_ = NowMs();
+    input_ = input;
+  }
+  // The input's time in seconds.
+  double Stop() {
+    input_ = -1;
+    return static_cast<double>(NowMs() - started_) / 1000.0;
+  }
+
+private:
+  static int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  void Run(int64_t limitMs) {
+    while (!stop_) {
+      if (input_ >= 0 && NowMs() - started_ > limitMs) {
+        fprintf(stderr, "input %d takes more than %lld ms\n", input_.load(), static_cast<long long>(limitMs));
+        fflush(stderr);
+        TerminateProcess(GetCurrentProcess(), 3);
+      }
+      Sleep(50);
+    }
+  }
+  std::atomic<int> input_{-1};
+  std::atomic<int64_t> started_{0};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 // Every field of every row the import gives, with its number.
 std::vector<std::string> ImportedRows() {
   std::vector<std::string> rows;
@@ -463,34 +502,7 @@ TEST(XlsRobust, MutatedSettingsRecordsLeaveTheFieldsAlone) {
     ASSERT_FALSE(s.rows.empty());
   }
 
-  // A watchdog ends the run when one import takes too long.
-  std::atomic<int> current{-1};
-  std::atomic<int64_t> started{0};
-  std::atomic<bool> stop{false};
-  auto nowMs = [] {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  };
-  std::thread watchdog([&] {
-    while (!stop) {
-      if (current >= 0 && nowMs() - started > 10000) {
-        fprintf(stderr, "round %d takes more than 10 s\n", current.load());
-        fflush(stderr);
-        TerminateProcess(GetCurrentProcess(), 3);
-      }
-      Sleep(50);
-    }
-  });
-  struct Joiner {
-    std::atomic<bool>& stop;
-    std::thread& t;
-    ~Joiner() {
-      stop = true;
-      if (t.joinable())
-        t.join();
-    }
-  } joiner{stop, watchdog};
-
+  Watchdog watchdog(10000);
   std::mt19937 rng(20261215);
   const int rounds = 5000;
   double slowest = 0;
@@ -499,16 +511,14 @@ TEST(XlsRobust, MutatedSettingsRecordsLeaveTheFieldsAlone) {
     std::vector<Rec> recs = SplitRecords(src.stream);
     MutateSettings(recs, rng);
     write(src, JoinRecords(recs));
-    started = nowMs();
-    current = i;
+    watchdog.Start(i);
     const int32_t rc = ImpOpenFile(nullptr, path.c_str());
     ASSERT_TRUE(rc == 0 || rc == 1) << i;
     EXPECT_EQ(rc, 0) << i;
     if (rc == 0)
       EXPECT_EQ(ImportedRows(), src.rows) << i;
     EXPECT_EQ(ImpCloseFile(), 0);
-    current = -1;
-    slowest = std::max(slowest, (nowMs() - started) / 1000.0);
+    slowest = std::max(slowest, watchdog.Stop());
   }
   DeleteFileA(path.c_str());
   platform::SetShowMessageHook(nullptr);
