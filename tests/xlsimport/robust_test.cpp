@@ -515,8 +515,9 @@ TEST(XlsRobust, MutatedSettingsRecordsLeaveTheFieldsAlone) {
     const int32_t rc = ImpOpenFile(nullptr, path.c_str());
     ASSERT_TRUE(rc == 0 || rc == 1) << i;
     EXPECT_EQ(rc, 0) << i;
-    if (rc == 0)
+    if (rc == 0) {
       EXPECT_EQ(ImportedRows(), src.rows) << i;
+    }
     EXPECT_EQ(ImpCloseFile(), 0);
     slowest = std::max(slowest, watchdog.Stop());
   }

@@ -115,12 +115,6 @@ std::string Book(TXLSWorkbook& b) {
          std::to_string(b.Prot4Rev);
 }
 
-// Every setting of a sheet, one kind a line.
-std::string SheetSettings(TSheet& s) {
-  return "print " + Print(s) + "\nhf " + HeaderFooter(s) + "\nbreaks " + Breaks(s) + "\nview " + View(s) +
-         "\nworkspace " + Workspace(s) + "\nmisc " + Misc(s) + "\nmerged " + Merged(s) + "\nlinks " + Links(s);
-}
-
 std::unique_ptr<TXLSWorkbook> ReadBook(const std::string& path) {
   auto book = std::make_unique<TXLSWorkbook>();
   book->Filename = path;
