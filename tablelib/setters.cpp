@@ -228,7 +228,6 @@ void VESKAPI SetDateTimeI(TableHandle* h, int32_t f, int32_t time) {
 void VESKAPI SetValue(TableHandle* h, int32_t f, const char* text, double x) {
   if (!vesk::IsField(h, f)) return;
   const FieldEntry& e = h->fields[f];
-  const int32_t lw = vesk::FieldLength(e);
   switch (e.type) {
     case 'D': SetDateS(h, f, text); return;
     case 'T': case '@': SetDateTimeS(h, f, text); return;
@@ -242,7 +241,7 @@ void VESKAPI SetValue(TableHandle* h, int32_t f, const char* text, double x) {
       SetInt(h, f, x > 2147483647.0 || x < -2147483648.0 ? 0 : int32_t(x));
       return;
     case 'B':
-      if (lw != 10) {
+      if (!vesk::MemoLike(e)) {
         SetDouble(h, f, x);
         return;
       }
