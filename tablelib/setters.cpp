@@ -1,4 +1,5 @@
 // Writing field values into the record buffer.
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -109,12 +110,9 @@ void VESKAPI SetLogical(TableHandle* h, int32_t f, int32_t character) {
 
 void VESKAPI SetInt(TableHandle* h, int32_t f, int32_t value) { PutBytes(h, f, &value, 4); }
 
-void VESKAPI SetDouble(TableHandle* h, int32_t f, double x) {
-  if (std::isfinite(x)) PutBytes(h, f, &x, 8);
-}
+void VESKAPI SetDouble(TableHandle* h, int32_t f, double x) { PutBytes(h, f, &x, 8); }
 
 void VESKAPI SetInvertedDouble(TableHandle* h, int32_t f, double x) {
-  if (!std::isfinite(x)) return;
   uint64_t v;
   memcpy(&v, &x, 8);
   v = x < 0 ? ~v : v | (uint64_t(1) << 63);
@@ -125,29 +123,46 @@ void VESKAPI SetInvertedDouble(TableHandle* h, int32_t f, double x) {
 
 void VESKAPI SetCurrency(TableHandle* h, int32_t f, double x) {
   if (!std::isfinite(x)) return;
-  // The decimal text of x (15 significant digits) cut after 4 decimals, so
-  // 0.57 gives 5700 where the binary product would give 5699.
+  // The shortest decimal text that reads back as x, times 10000, cut toward
+  // zero: 0.57 gives 5700 where the binary product would give 5699, and
+  // every digit of 123456789012.3456 is kept.
   char text[64];
-  vesk::Format(text, sizeof text, "%.14e", x);
+  const std::to_chars_result r = std::to_chars(text, text + sizeof text - 1, x, std::chars_format::scientific);
+  if (r.ec != std::errc()) return;
+  *r.ptr = 0;
   const char* p = text;
   const bool negative = *p == '-';
   if (negative) ++p;
-  int64_t digits = 0;
+  uint64_t digits = 0;
   int count = 0;
-  for (; *p && *p != 'e' && *p != 'E'; ++p)
-    if (*p >= '0' && *p <= '9') digits = digits * 10 + (*p - '0'), ++count;
-  if (*p != 'e' && *p != 'E') return;
-  const int exponent = vesk::AtoI(p + 1);
-  int shift = exponent + 4 - (count - 1);
-  if (shift < 0) {
-    for (; shift < 0 && digits; ++shift) digits /= 10;
-  } else {
-    for (; shift > 0; --shift) {
-      if (digits > INT64_MAX / 10) return;  // beyond the 64-bit range
-      digits *= 10;
-    }
+  for (; *p && *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9') digits = digits * 10 + uint64_t(*p - '0'), ++count;
+  if (*p != 'e') return;
+  const int exponent = atoi(p + 1);
+  // Of the texts of that length that read back as x, the one nearest zero:
+  // 98765432109876.54 rather than .55 (both name the same double).
+  uint64_t least = 1;
+  for (int i = 1; i < count; ++i) least *= 10;
+  while (digits > least) {
+    char other[64];
+    char* end = other;
+    if (negative) *end++ = '-';
+    end = std::to_chars(end, other + 30, digits - 1).ptr;
+    *end++ = 'e';
+    end = std::to_chars(end, other + 60, exponent - (count - 1)).ptr;
+    double back = 0;
+    if (std::from_chars(other, end, back).ec != std::errc() || back != x) break;
+    --digits;
   }
-  const int64_t v = negative ? -digits : digits;
+  int shift = exponent + 4 - (count - 1);
+  for (; shift < 0 && digits; ++shift) digits /= 10;
+  const uint64_t limit = negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
+  for (; shift > 0 && digits; --shift) {
+    if (digits > limit / 10) return;  // beyond the 64-bit range: unchanged
+    digits *= 10;
+  }
+  if (digits > limit) return;
+  const int64_t v = negative ? int64_t(0 - digits) : int64_t(digits);
   PutBytes(h, f, &v, 8);
 }
 

@@ -242,3 +242,93 @@ TEST(FieldSetters, OneIntegerPlaceKeepsItsDigit) {
   SetFloat(h, kN32, -0.5);  // "-0.50" does not fit
   EXPECT_EQ(Bytes(h, kN32), ".00");
 }
+
+// SetCurrency (and SetValue on Y): the shortest decimal text of the double,
+// times 10000, cut toward zero; values beyond the 64-bit range and values
+// that are no finite number leave the field as it was.
+TEST(FieldSetters, CurrencyFromTheShortestDecimalText) {
+  tt::ScratchDir dir;
+  tt::Table t(SetterTable(dir));
+  ASSERT_NE(t.h, nullptr);
+  TableHandle* h = t.h;
+  const int64_t unchanged = 0x0102030405060708;
+  const struct {
+    double x;
+    int64_t stored;
+  } cases[] = {
+      {0.57, 5700},
+      {123456789012.3456, 1234567890123456},
+      {98765432109876.54, 987654321098765400},
+      {10000000000000.01, 100000000000000100},
+      {-1.23456, -12345},
+      {-0.00009, 0},
+      {0.0001, 1},
+      {1e-300, 0},
+      {92233720368.5477, 922337203685477},
+      {922337203685477.0, 9223372036854770000},
+      {-922337203685477.0, -9223372036854770000},
+      {1e15, unchanged},
+      {-1e300, unchanged},
+      {kInf, unchanged},
+      {-kInf, unchanged},
+      {kNaN, unchanged},
+  };
+  for (const auto& c : cases) {
+    for (int viaValue = 0; viaValue <= 1; ++viaValue) {
+      Put(h, kY, std::string(reinterpret_cast<const char*>(&unchanged), 8));
+      if (viaValue) SetValue(h, kY, "", c.x);
+      else SetCurrency(h, kY, c.x);
+      EXPECT_EQ(Int64(h, kY), c.stored) << c.x << (viaValue ? " through SetValue" : "");
+    }
+  }
+}
+
+// B fields of 8 bytes and O fields take every double, infinities and NaN
+// included, and read back exactly; the text setters of N, F and Y fields
+// keep refusing what is no finite number.
+TEST(FieldSetters, DoublesOfAnyValue) {
+  tt::ScratchDir dir;
+  tt::Table t(SetterTable(dir));
+  ASSERT_NE(t.h, nullptr);
+  TableHandle* h = t.h;
+  const std::string previous(8, '\x11');
+  const double values[] = {kInf, -kInf, kNaN, 1.5, -0.25, 5e-324};
+  for (double x : values) {
+    uint64_t bits;
+    memcpy(&bits, &x, 8);
+    for (int way = 0; way < 2; ++way) {
+      SCOPED_TRACE(std::to_string(x) + (way ? " through SetValue" : ""));
+      Put(h, kB8, previous);
+      if (way) SetValue(h, kB8, "", x);
+      else SetDouble(h, kB8, x);
+      EXPECT_EQ(Bytes(h, kB8), std::string(reinterpret_cast<const char*>(&bits), 8));
+      const double back = GetDouble(h, kB8);
+      EXPECT_EQ(memcmp(&back, &x, 8), 0);
+      Put(h, kO, previous);
+      if (way) SetValue(h, kO, "", x);
+      else SetInvertedDouble(h, kO, x);
+      const uint64_t encoded = x < 0 ? ~bits : bits | (uint64_t(1) << 63);
+      std::string be;
+      for (int i = 0; i < 8; ++i) be += char(uint8_t(encoded >> (56 - 8 * i)));
+      EXPECT_EQ(Bytes(h, kO), be);
+      // Decoded as every level 7 reader does.
+      uint64_t v = 0;
+      for (unsigned char b : Bytes(h, kO)) v = v << 8 | b;
+      const bool positive = v >> 63;
+      v = (positive ? v : ~v) & ~(uint64_t(1) << 63);
+      double decoded;
+      memcpy(&decoded, &v, 8);
+      if (!positive) decoded = -decoded;
+      if (std::isnan(x)) EXPECT_TRUE(std::isnan(decoded));
+      else EXPECT_EQ(decoded, x);
+    }
+  }
+  for (int f : {kN82, kF103, kY})
+    for (double x : {kInf, -kInf, kNaN}) {
+      ClearRecord(h);
+      SetValue(h, f, "", 1.0);
+      const std::string before = Bytes(h, f);
+      SetValue(h, f, "", x);
+      EXPECT_EQ(Bytes(h, f), before) << h->fields[f].name << " " << x;
+    }
+}
