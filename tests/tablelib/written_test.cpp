@@ -5,10 +5,13 @@
 // TABLELIB_WRITE_FIXTURES set to a folder the tables are written there.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 
 #include "test_util.h"
 
@@ -53,6 +56,15 @@ std::string MemoValue(const std::string& v) {
   return v;
 }
 
+// The double a number text names ("inf", "-inf" and "nan" included).
+double Number(const std::string& v) {
+  if (v == "inf" || v == "-inf") return v[0] == '-' ? -HUGE_VAL : HUGE_VAL;
+  if (v == "nan") return std::numeric_limits<double>::quiet_NaN();
+  double x = 0;
+  std::from_chars(v.data(), v.data() + v.size(), x);
+  return x;
+}
+
 std::string Trim(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
@@ -66,7 +78,7 @@ std::string Store(TableHandle* h, int f, char type, const std::string& v) {
       SetString(h, f, v.c_str());
       return "C\t" + Hex(Trim(v));
     case 'N': case 'F': case 'I': case 'Y': case 'B': case 'O': case '+':
-      SetValue(h, f, "", atof(v.c_str()));
+      SetValue(h, f, "", Number(v));
       return std::string(1, type) + "\t" + v;
     case 'D':
       SetDateS(h, f, v.c_str());
@@ -112,6 +124,14 @@ std::vector<TableSpec> Tables() {
                 {"zero", "0", "0", "0", "20000101000000", "", "", "", "0"},
                 {"bin", "2147483647", "92233720368.5477", "1.7976931348623157e+308", "00010101000001", "00010101", "T",
                  "hex:610062011a", "9999.9"}}});
+  // Currency with all its digits; doubles that are no finite number.
+  t.push_back({"w_numbers.dbf", 3, 64,
+               {{"AMT", 'Y', 8}, {"DBL", 'B', 8}},
+               {{"0.57", "inf"},
+                {"123456789012.3456", "-inf"},
+                {"98765432109876.54", "nan"},
+                {"10000000000000.01", "-0.25"},
+                {"-922337203685477", "5e-324"}}});
   t.push_back({"w_level7.dbf", 7, 512,
                {{"NAME", 'C', 10}, {"QTY", 'N', 0x0208}, {"BORN", 'D', 8}, {"OK", 'L', 1}, {"NOTE", 'M', 10},
                 {"CNT", 'I', 4}, {"DBL", 'O', 8}, {"STAMP", 'T', 14}},
