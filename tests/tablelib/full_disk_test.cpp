@@ -18,7 +18,7 @@ std::string Fresh() {
   if (!root) return "";
   const std::string dir = std::string(root) + "\\work";
   CreateDirectoryA(dir.c_str(), nullptr);
-  for (const std::string& n : pk::Names(dir)) {
+  for (const std::string& n : tt::Names(dir)) {
     SetFileAttributesA((dir + "\\" + n).c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileA((dir + "\\" + n).c_str());
   }
@@ -78,7 +78,7 @@ TEST(FullDisk, PackLosesNothing) {
               EXPECT_TRUE(Same(dir + "\\" + f.memo, f.memo));
               std::vector<std::string> names = {f.table, f.memo, "filler"};
               std::sort(names.begin(), names.end());
-              EXPECT_EQ(pk::Names(dir), names);
+              EXPECT_EQ(tt::Names(dir), names);
               EXPECT_TRUE(pk::ReadsAsBefore(t.h, before));
             } else {
               EXPECT_TRUE(pk::ReadsPacked(t.h, before, mode));
@@ -118,9 +118,9 @@ TEST(FullDisk, CreateDatabaseLeavesNothingOfItsOwn) {
       if (made) {
         tt::Table t(path);
         EXPECT_NE(t.h, nullptr);
-        EXPECT_EQ(pk::Names(dir), std::vector<std::string>({"filler", "made.dbf", memos[type]}));
+        EXPECT_EQ(tt::Names(dir), std::vector<std::string>({"filler", "made.dbf", memos[type]}));
       } else {
-        EXPECT_EQ(pk::Names(dir), std::vector<std::string>({"filler"}));
+        EXPECT_EQ(tt::Names(dir), std::vector<std::string>({"filler"}));
       }
     }
     EXPECT_TRUE(made);

@@ -15,13 +15,6 @@ const Format kFormats[3] = {{"pk_dbase3.dbf", "pk_dbase3.dbt", "pk_dbase3.~bt"},
 
 namespace {
 
-std::string Hex(const std::string& s) {
-  static const char* d = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : s) out += d[c >> 4], out += d[c & 15];
-  return out;
-}
-
 std::string Trimmed(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
@@ -31,11 +24,11 @@ Record ReadAt(TableHandle* h, int r) {
   Record rec{false, "<unreadable>", {}};
   if (!ReadRecord(h, r)) return rec;
   rec.deleted = h->recordBuffer[0] == '*';
-  rec.name = Hex(Trimmed(GetString(h, 0)));
+  rec.name = tt::Hex(Trimmed(GetString(h, 0)));
   for (int f = 1; f < h->numFields; ++f) {
     int32_t len = 0;
     void* p = GetMemoBuf(h, f, &len);
-    rec.memos.push_back(p && len > 0 ? Hex(std::string(static_cast<char*>(p), size_t(len))) : "empty");
+    rec.memos.push_back(p && len > 0 ? tt::Hex(std::string(static_cast<char*>(p), size_t(len))) : "empty");
     free(p);
   }
   return rec;
@@ -104,20 +97,6 @@ std::vector<Record> ReadAll(TableHandle* h) {
   for (int r = 0; r < reccount(h); ++r) out.push_back(ReadAt(h, r));
   h->reverseOrder = reverse;
   return out;
-}
-
-std::vector<std::string> Names(const std::string& dir) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA fd;
-  HANDLE f = FindFirstFileA((dir + "\\*").c_str(), &fd);
-  if (f == INVALID_HANDLE_VALUE) return names;
-  do {
-    const std::string n = fd.cFileName;
-    if (n != "." && n != "..") names.push_back(n);
-  } while (FindNextFileA(f, &fd));
-  FindClose(f);
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 }  // namespace pk

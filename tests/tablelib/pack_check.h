@@ -42,7 +42,4 @@ std::string CopyInto(const Format& f, const std::string& dir);
 // Every physical record as the library reads it.
 std::vector<Record> ReadAll(TableHandle* h);
 
-// The names in dir (files and folders).
-std::vector<std::string> Names(const std::string& dir);
-
 }  // namespace pk

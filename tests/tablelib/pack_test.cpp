@@ -49,7 +49,7 @@ void ExpectUntouched(const tt::ScratchDir& dir, const pk::Format& f, std::vector
   extra.push_back(f.table);
   extra.push_back(f.memo);
   std::sort(extra.begin(), extra.end());
-  EXPECT_EQ(pk::Names(dir.dir()), extra);
+  EXPECT_EQ(tt::Names(dir.dir()), extra);
 }
 
 // A Pack that succeeds after the failure, then the table read through a
@@ -238,7 +238,7 @@ TEST(PackFailures, MemoThatCannotBeReadWhole) {
       if (result == 0) {
         EXPECT_TRUE(tt::ReadFileBytes(path) == table);
         EXPECT_TRUE(tt::ReadFileBytes(dir.Path(f.memo)) == memo);
-        EXPECT_EQ(pk::Names(dir.dir()), std::vector<std::string>({f.table, f.memo}));
+        EXPECT_EQ(tt::Names(dir.dir()), std::vector<std::string>({f.table, f.memo}));
         EXPECT_TRUE(pk::ReadsAsBefore(t.h, reading));
       } else {
         EXPECT_TRUE(pk::ReadsPacked(t.h, reading, mode));
