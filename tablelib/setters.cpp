@@ -1,5 +1,4 @@
 // Writing field values into the record buffer.
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -122,47 +121,53 @@ void VESKAPI SetInvertedDouble(TableHandle* h, int32_t f, double x) {
 }
 
 void VESKAPI SetCurrency(TableHandle* h, int32_t f, double x) {
-  if (!std::isfinite(x)) return;
-  // The shortest decimal text that reads back as x, times 10000, cut toward
+  // The stored integer is the shortest decimal text that reads back as x
+  // (of several as short, the one nearest zero), times 10000, cut toward
   // zero: 0.57 gives 5700 where the binary product would give 5699, and
-  // every digit of 123456789012.3456 is kept.
-  char text[64];
-  const std::to_chars_result r = std::to_chars(text, text + sizeof text - 1, x, std::chars_format::scientific);
-  if (r.ec != std::errc()) return;
-  *r.ptr = 0;
-  const char* p = text;
-  const bool negative = *p == '-';
-  if (negative) ++p;
-  uint64_t digits = 0;
-  int count = 0;
-  for (; *p && *p != 'e'; ++p)
-    if (*p >= '0' && *p <= '9') digits = digits * 10 + uint64_t(*p - '0'), ++count;
-  if (*p != 'e') return;
-  const int exponent = atoi(p + 1);
-  // Of the texts of that length that read back as x, the one nearest zero:
-  // 98765432109876.54 rather than .55 (both name the same double).
-  uint64_t least = 1;
-  for (int i = 1; i < count; ++i) least *= 10;
-  while (digits > least) {
-    char other[64];
-    char* end = other;
-    if (negative) *end++ = '-';
-    end = std::to_chars(end, other + 30, digits - 1).ptr;
-    *end++ = 'e';
-    end = std::to_chars(end, other + 60, exponent - (count - 1)).ptr;
-    double back = 0;
-    if (std::from_chars(other, end, back).ec != std::errc() || back != x) break;
-    --digits;
-  }
-  int shift = exponent + 4 - (count - 1);
-  for (; shift < 0 && digits; ++shift) digits /= 10;
+  // 123456789012.3456 keeps every digit. Worked out exactly on integers:
+  // x is m * 2^e, and the decimals that read back as x fill the interval
+  // (2m - 1) * 2^(e - 1) .. (2m + 1) * 2^(e - 1), ends included when m is
+  // even (the reading rounds ties to even).
+  uint64_t bits;
+  memcpy(&bits, &x, 8);
+  const bool negative = bits >> 63;
+  const int biased = int(bits >> 52 & 0x7FF);
+  uint64_t m = bits & ((uint64_t(1) << 52) - 1);
+  if (biased == 0x7FF) return;  // no finite number
+  int e = -1074;
+  if (biased != 0) m |= uint64_t(1) << 52, e = biased - 1075;
+  if (e > -3) return;  // 2^50 and above: beyond the 64-bit range
   const uint64_t limit = negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
-  for (; shift > 0 && digits; --shift) {
-    if (digits > limit / 10) return;  // beyond the 64-bit range: unchanged
-    digits *= 10;
+  uint64_t k = 0;
+  if (m != 0) {
+    // The interval in ten-thousandths (10000 = 625 * 2^4): lo / 2^s to
+    // hi / 2^s. Below a power of two the next lower double is half as far.
+    const bool closer = biased > 1 && m == uint64_t(1) << 52;
+    const uint64_t lo = (closer ? 4 * m - 1 : 2 * m - 1) * 625, hi = (closer ? 4 * m + 2 : 2 * m + 1) * 625;
+    const int s = (closer ? 2 - e : 1 - e) - 4;
+    const bool ends = (m & 1) == 0;
+    auto down = [s](uint64_t v) { return s >= 64 ? 0 : v >> s; };
+    auto whole = [s](uint64_t v) { return s >= 64 ? v == 0 : (v & ((uint64_t(1) << s) - 1)) == 0; };
+    const uint64_t first = down(lo) + (whole(lo) && ends ? 0 : 1);
+    const uint64_t last = down(hi) - (whole(hi) && !ends ? 1 : 0);
+    if (first > limit) return;  // beyond the 64-bit range: unchanged
+    if (first <= last) {
+      // Ten-thousandths in the interval: the shortest text is the one with
+      // the most trailing zeros, the smallest of them.
+      for (uint64_t p = 10000000000000000000ull;; p /= 10) {
+        const uint64_t c = first % p == 0 ? first : (first / p + 1) * p;
+        if (c <= last) {
+          k = c;
+          break;
+        }
+      }
+    } else {
+      // No ten-thousandth between x and its shortest text: cut x itself.
+      k = e + 4 > 0 ? (m * 625) << (e + 4) : -(e + 4) >= 64 ? 0 : (m * 625) >> -(e + 4);
+    }
   }
-  if (digits > limit) return;
-  const int64_t v = negative ? int64_t(0 - digits) : int64_t(digits);
+  if (k > limit) return;
+  const int64_t v = negative ? int64_t(0 - k) : int64_t(k);
   PutBytes(h, f, &v, 8);
 }
 

@@ -1,11 +1,13 @@
 // Setters: what each stores is what the getters read back.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <ctime>
 #include <functional>
 #include <limits>
+#include <random>
 
 #include "test_util.h"
 
@@ -280,6 +282,76 @@ TEST(FieldSetters, CurrencyFromTheShortestDecimalText) {
       else SetCurrency(h, kY, c.x);
       EXPECT_EQ(Int64(h, kY), c.stored) << c.x << (viaValue ? " through SetValue" : "");
     }
+  }
+}
+
+namespace {
+
+// The currency integer worked out from texts: the shortest text of x (of
+// several as short, the one nearest zero), times 10000, cut toward zero;
+// false beyond the 64-bit range.
+bool CurrencyFromText(double x, int64_t* out) {
+  char text[64];
+  *std::to_chars(text, text + 63, x, std::chars_format::scientific).ptr = 0;
+  const bool negative = text[0] == '-';
+  uint64_t digits = 0;
+  int count = 0;
+  const char* p = text + (negative ? 1 : 0);
+  for (; *p != 'e'; ++p)
+    if (*p != '.') digits = digits * 10 + uint64_t(*p - '0'), ++count;
+  const int exponent = atoi(p + 1);
+  uint64_t least = 1;
+  for (int i = 1; i < count; ++i) least *= 10;
+  for (; digits > least; --digits) {
+    const std::string other = (negative ? "-" : "") + std::to_string(digits - 1) + "e" +
+                              std::to_string(exponent - (count - 1));
+    double back = 0;
+    std::from_chars(other.data(), other.data() + other.size(), back);
+    if (back != x) break;
+  }
+  int shift = exponent + 4 - (count - 1);
+  for (; shift < 0 && digits; ++shift) digits /= 10;
+  for (; shift > 0 && digits; --shift) {
+    if (digits > UINT64_MAX / 10) return false;
+    digits *= 10;
+  }
+  if (digits > (negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX))) return false;
+  *out = negative ? int64_t(0 - digits) : int64_t(digits);
+  return true;
+}
+
+}  // namespace
+
+// The currency setter against the same rule worked out from texts, for
+// values of every size and for the doubles next to ten-thousandths.
+TEST(FieldSetters, CurrencyAgreesWithTheDecimalTexts) {
+  tt::ScratchDir dir;
+  tt::Table t(SetterTable(dir));
+  ASSERT_NE(t.h, nullptr);
+  TableHandle* h = t.h;
+  std::mt19937_64 rng(20040909);
+  std::vector<double> values;
+  for (int i = 0; i < 20000; ++i) {
+    const double magnitude = std::pow(10.0, -6.0 + 21.0 * double(rng() % 1000000) / 1e6);
+    values.push_back((rng() & 1 ? -1 : 1) * magnitude * (1.0 + double(rng() % 1000) / 1000));
+  }
+  for (int i = 0; i < 5000; ++i) {
+    const double tenThousandths = double(int64_t(rng() % 9223372036854775807ull) >> (rng() % 63));
+    const double exact = tenThousandths / 10000;
+    values.push_back(std::nextafter(exact, 0.0));
+    values.push_back(exact);
+    values.push_back(std::nextafter(exact, 1e300));
+  }
+  for (double x : {0.0, -0.0, 5e-324, 1e-4, 0.00015, 922337203685477.5, 922337203685477.625, -922337203685477.625,
+                   std::ldexp(1.0, 49), std::nextafter(std::ldexp(1.0, 49), 0.0), std::ldexp(1.0, 50)})
+    values.push_back(x);
+  const int64_t unchanged = 0x0102030405060708;
+  for (double x : values) {
+    int64_t want = unchanged;
+    CurrencyFromText(x, &want);
+    Put(h, kY, std::string(reinterpret_cast<const char*>(&unchanged), 8));
+    SetCurrency(h, kY, x);
+    ASSERT_EQ(Int64(h, kY), want) << std::hexfloat << x;
   }
 }
 
