@@ -64,13 +64,21 @@ const double kInf = std::numeric_limits<double>::infinity();
 
 }  // namespace
 
+// Each test works on its own copy of the setter table.
+class FieldSetters : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(table_.h, nullptr);
+    h = table_.h;
+  }
+  tt::ScratchDir dir_;
+  tt::Table table_{SetterTable(dir_)};
+  TableHandle* h = nullptr;
+};
+
 // Each case sets a field from a known starting content and checks the
 // bytes stored and the display text read back.
-TEST(FieldSetters, StoredBytesAndDisplayTexts) {
-  tt::ScratchDir dir;
-  tt::Table t(SetterTable(dir));
-  ASSERT_NE(t.h, nullptr);
-  TableHandle* h = t.h;
+TEST_F(FieldSetters, StoredBytesAndDisplayTexts) {
   ASSERT_EQ(h->numFields, kCount);
   struct Case {
     const char* what;
@@ -156,11 +164,7 @@ TEST(FieldSetters, StoredBytesAndDisplayTexts) {
 
 // Values through SetValue come back through GetValue; dates through the
 // text setters come back as the display text of every date format.
-TEST(FieldSetters, RoundTripsThroughTheGetters) {
-  tt::ScratchDir dir;
-  tt::Table t(SetterTable(dir));
-  ASSERT_NE(t.h, nullptr);
-  TableHandle* h = t.h;
+TEST_F(FieldSetters, RoundTripsThroughTheGetters) {
   struct Num {
     int f;
     double x, back;
@@ -229,11 +233,7 @@ TEST(FieldSetters, RoundTripsThroughTheGetters) {
 
 // The display of N fields with one integer place drops only a leading
 // zero, so a digit is never lost.
-TEST(FieldSetters, OneIntegerPlaceKeepsItsDigit) {
-  tt::ScratchDir dir;
-  tt::Table t(SetterTable(dir));
-  ASSERT_NE(t.h, nullptr);
-  TableHandle* h = t.h;
+TEST_F(FieldSetters, OneIntegerPlaceKeepsItsDigit) {
   Put(h, kN32, "5.5");
   EXPECT_EQ(std::string(GetStr(h, kN32)), "5.50");
   Put(h, kN32, "0.5");
@@ -248,11 +248,7 @@ TEST(FieldSetters, OneIntegerPlaceKeepsItsDigit) {
 // SetCurrency (and SetValue on Y): the shortest decimal text of the double,
 // times 10000, cut toward zero; values beyond the 64-bit range and values
 // that are no finite number leave the field as it was.
-TEST(FieldSetters, CurrencyFromTheShortestDecimalText) {
-  tt::ScratchDir dir;
-  tt::Table t(SetterTable(dir));
-  ASSERT_NE(t.h, nullptr);
-  TableHandle* h = t.h;
+TEST_F(FieldSetters, CurrencyFromTheShortestDecimalText) {
   const int64_t unchanged = 0x0102030405060708;
   const struct {
     double x;
@@ -324,11 +320,7 @@ bool CurrencyFromText(double x, int64_t* out) {
 
 // The currency setter against the same rule worked out from texts, for
 // values of every size and for the doubles next to ten-thousandths.
-TEST(FieldSetters, CurrencyAgreesWithTheDecimalTexts) {
-  tt::ScratchDir dir;
-  tt::Table t(SetterTable(dir));
-  ASSERT_NE(t.h, nullptr);
-  TableHandle* h = t.h;
+TEST_F(FieldSetters, CurrencyAgreesWithTheDecimalTexts) {
   std::mt19937_64 rng(20040909);
   std::vector<double> values;
   for (int i = 0; i < 20000; ++i) {
@@ -358,11 +350,7 @@ TEST(FieldSetters, CurrencyAgreesWithTheDecimalTexts) {
 // B fields of 8 bytes and O fields take every double, infinities and NaN
 // included, and read back exactly; the text setters of N, F and Y fields
 // keep refusing what is no finite number.
-TEST(FieldSetters, DoublesOfAnyValue) {
-  tt::ScratchDir dir;
-  tt::Table t(SetterTable(dir));
-  ASSERT_NE(t.h, nullptr);
-  TableHandle* h = t.h;
+TEST_F(FieldSetters, DoublesOfAnyValue) {
   const std::string previous(8, '\x11');
   const double values[] = {kInf, -kInf, kNaN, 1.5, -0.25, 5e-324};
   for (double x : values) {
