@@ -14,6 +14,11 @@ int Format(char* dst, size_t cap, const char* fmt, ...);
 int FormatV(char* dst, size_t cap, const char* fmt, va_list args);
 double StrToD(const char* text, char** end);
 int AtoI(const char* text);
+// StrToD that also tells whether the conversion reported a range error
+// (overflow or underflow, msvcrt's errno ERANGE).
+double StrToDRange(const char* text, char** end, bool* rangeError);
+// A function of msvcrt.dll by name; NULL when it has none.
+void* CrtProc(const char* name);
 
 inline uint32_t RecordCount(const TableHandle* h) {
   uint32_t v;

@@ -298,4 +298,11 @@ int32_t VESKAPI Set_dBase4Buf(TableHandle* h, const void* bytes, int32_t len);
 int32_t VESKAPI Set_FoxProBuf(TableHandle* h, const void* bytes, int32_t len);
 int32_t VESKAPI CreateMemoFile(const char* tablePath, int32_t memoType, int32_t blockSize);
 
+// numeric expressions
+double VESKAPI Evaluate(char* text, int32_t* ok);
+
+// string functions
+char* VESKAPI StrEval(char* text, TableHandle* h);
+char* VESKAPI veskstrtok(char* text, const char* delimiters);
+
 }  // extern "C"
