@@ -92,4 +92,33 @@ uint8_t* ReadMemoBytes(TableHandle* h, int32_t f, int32_t* len);
 // Memo display text of an M, G or B (non-double) field into stringBuffer.
 char* MemoDisplay(TableHandle* h, int32_t f);
 
+// Filters and expressions.
+
+// Replaces the field names in expression by the current record's values
+// into out (cap bytes with the terminating zero): D, T and @ fields by
+// GetString, the others by GetStr; a numeric field whose text has no digit
+// gets "0" appended; with ansiText 0 the values of the other fields are
+// converted from OEM to ANSI (ToAnsi). Quotes open literals that are copied
+// without their quote characters. *numeric: 1 when a numeric field was put
+// in, else 0; *opPosition: the output position of the first of > < = ~
+// outside literals, or -1. False when the text did not fit (out then holds
+// what fitted).
+bool MakeCalcString(TableHandle* h, const char* expression, char* out, size_t cap, int32_t* numeric,
+                    int32_t* opPosition);
+
+// Upper-cases text in place when ignoreCase is set: the host's
+// upperCaseHook when set, else the ANSI rule (ansi != 0) or OemUpper.
+void FoldCase(TableHandle* h, char* text, int ansi);
+
+// Code page 866 upper-casing in place: a-z, 0xA0-0xAF to 0x80-0x8F,
+// 0xE0-0xEF to 0x90-0x9F. Returns the text's length.
+int OemUpper(char* text);
+
+// OEM to ANSI in place, through the host's oemToAnsiHook when set.
+void ToAnsi(TableHandle* h, char* text, size_t length);
+
+// Removes unmatched leading '(' and trailing ')' (not when skipBracketCheck
+// is 1).
+void TrimBrackets(TableHandle* h, char* text);
+
 }  // namespace vesk

@@ -298,6 +298,15 @@ int32_t VESKAPI Set_dBase4Buf(TableHandle* h, const void* bytes, int32_t len);
 int32_t VESKAPI Set_FoxProBuf(TableHandle* h, const void* bytes, int32_t len);
 int32_t VESKAPI CreateMemoFile(const char* tablePath, int32_t memoType, int32_t blockSize);
 
+// filters
+int32_t* VESKAPI set_filter(TableHandle* h, const char* text, AbortCallback abort);
+int32_t VESKAPI ValidRecord(TableHandle* h, const char* text);
+int32_t VESKAPI analizator(TableHandle* h, const char* text);
+int32_t VESKAPI cnd(TableHandle* h, const char* text);
+void VESKAPI eval(TableHandle* h, int32_t separator);
+int32_t VESKAPI makecalcstring(TableHandle* h, const char* expression, char* output, int32_t* numeric);
+int32_t* VESKAPI ExternalFilter(TableHandle* h, int32_t n);
+
 // numeric expressions
 double VESKAPI Evaluate(char* text, int32_t* ok);
 

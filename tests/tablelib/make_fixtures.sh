@@ -1,8 +1,8 @@
 #!/bin/sh
 # Regenerates the fixtures under fixtures/ with independent tools from
 # Debian's packages (libdbd-xbase-perl, python3-dbf, python3-dbfread, bc) and
-# the byte-built level 7 tables, then the expected values read by dbfread
-# and bc's values of the arithmetic cases.
+# the byte-built level 7 tables, then the expected values read by dbfread,
+# the filter selections and bc's values of the arithmetic cases.
 set -eu
 cd "$(dirname "$0")"
 for p in libdbd-xbase-perl python3-dbf python3-dbfread bc; do
@@ -16,4 +16,5 @@ perl gen_xbase.pl fixtures
 perl gen_memos.pl fixtures
 /usr/bin/python3 gen_memos.py fixtures
 /usr/bin/python3 memos.py fixtures
+/usr/bin/python3 gen_filter.py fixtures
 sh gen_expr_bc.sh fixtures
