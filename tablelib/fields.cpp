@@ -66,7 +66,9 @@ const char* VESKAPI GetHeader(TableHandle* h, int32_t f) {
 int32_t VESKAPI GetLenHeader(TableHandle* h, int32_t f) {
   const char* s = GetHeader(h, f);
   if (!s) return 0;
-  return int32_t(strnlen(s, 32));
+  // A calculated field's name is a text of any length; names and aliases
+  // of the table's fields fill at most their 32 bytes.
+  return int32_t(vesk::IsField(h, f) ? strnlen(s, 32) : strlen(s));
 }
 
 int32_t VESKAPI GetFieldType(TableHandle* h, int32_t f) { return vesk::IsField(h, f) ? h->fields[f].type : '#'; }

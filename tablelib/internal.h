@@ -75,6 +75,10 @@ char* MakeMemoPath(const char* tablePath, int memoType);
 // Level 7 double (O field) decoding.
 double DecodeLevel7Double(const uint8_t bytes[8]);
 
+// The calculated-field slot of index f (from the field count up to 2047),
+// empty or not; NULL without a CalcFieldTable or for another index.
+CalcFieldSlot* CalcSlot(TableHandle* h, int32_t f);
+
 // Calculated fields plug in here. Without a CalcFieldTable these answer
 // "none": NULL name and text, value 0, not numeric.
 const char* CalcName(TableHandle* h, int32_t f);

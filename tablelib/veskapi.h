@@ -314,4 +314,18 @@ double VESKAPI Evaluate(char* text, int32_t* ok);
 char* VESKAPI StrEval(char* text, TableHandle* h);
 char* VESKAPI veskstrtok(char* text, const char* delimiters);
 
+// calculated fields
+int32_t VESKAPI GetMemCalcField(TableHandle* h);
+void VESKAPI FreeMemCalcField(TableHandle* h);
+int32_t VESKAPI AddCalcField(TableHandle* h, const char* name, const char* expression);
+void VESKAPI DelCalcField(TableHandle* h, const char* name);
+void VESKAPI DelCalcFieldI(TableHandle* h, int32_t i);
+int32_t VESKAPI GetCalcI(TableHandle* h, const char* name);
+int32_t VESKAPI if_digit_calc(TableHandle* h, const char* name);
+int32_t VESKAPI if_digit_calci(TableHandle* h, int32_t i);
+char* VESKAPI GetCalcString(TableHandle* h, const char* name);
+char* VESKAPI GetCalcStringI(TableHandle* h, int32_t i);
+double VESKAPI GetCalcValue(TableHandle* h, const char* name);
+double VESKAPI GetCalcValueI(TableHandle* h, int32_t i);
+
 }  // extern "C"
