@@ -293,7 +293,7 @@ char* VESKAPI GetStr(TableHandle* h, int32_t f) {
   if (!vesk::IsField(h, f)) {
     // A calculated field that does not evaluate reads as "": callers use the text.
     char* s = vesk::CalcString(h, f);
-    return s ? s : Empty(h);
+    return s || !vesk::CalcSlot(h, f) ? s : Empty(h);
   }
   const FieldEntry& e = h->fields[f];
   switch (e.type) {

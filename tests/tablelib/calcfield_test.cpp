@@ -169,7 +169,7 @@ TEST(CalcField, SlotsNamesAndTheTable) {
   EXPECT_EQ(GetCalcString(h, "A"), nullptr);
   EXPECT_EQ(GetCalcValueI(h, 4), 0.0);
   EXPECT_EQ(if_digit_calci(h, 4), 0);
-  EXPECT_STREQ(GetStr(h, 4), "");
+  EXPECT_EQ(GetStr(h, 4), nullptr);
   EXPECT_EQ(GetFieldName(h, 4), nullptr);
   EXPECT_EQ(GetLenView(h, 4), 0);
   EXPECT_EQ(GetLenHeader(h, 4), 0);
@@ -229,7 +229,7 @@ TEST(CalcField, SlotsNamesAndTheTable) {
 
   FreeMemCalcField(h);
   EXPECT_EQ(h->calcFields, nullptr);
-  EXPECT_STREQ(GetStr(h, 1000), "");
+  EXPECT_EQ(GetStr(h, 1000), nullptr);
   EXPECT_EQ(GetCalcI(h, "Y"), -1);
   EXPECT_EQ(AddCalcField(h, "Y", "QTY"), 0);
   EXPECT_EQ(GetLenView(h, 1000), 0);
