@@ -156,40 +156,70 @@ const Function* FunctionAt(const char* p) {
 
 extern "C" {
 
+// StrEval works in place: the output is written behind the reading
+// position, since no result is longer than its call, and a call whose
+// argument holds a '(' has its argument rewritten first, in place too. The
+// nested arguments are kept on a stack of their own (not the machine's), so
+// any depth of nesting is taken.
 char* VESKAPI StrEval(char* text, TableHandle* h) {
   // Every name ends with its parenthesis: a text without one has no call.
   if (!text || !strchr(text, '(')) return text;
-  const size_t length = strlen(text);
-  char* copy = static_cast<char*>(malloc(length + 1));
-  if (!copy) return text;
-  memcpy(copy, text, length + 1);
-  size_t o = 0;
-  size_t i = 0;
-  while (i < length) {
-    const Function* f = FunctionAt(copy + i);
-    if (!f) {
-      text[o++] = copy[i++];
+  struct Frame {
+    char* base;
+    size_t length, i, o;
+    const Function* f;  // the call whose argument is being rewritten
+    size_t argStart, argEnd;
+  };
+  size_t capacity = 8, depth = 0;
+  Frame* frames = static_cast<Frame*>(malloc(capacity * sizeof(Frame)));
+  if (!frames) return text;
+  frames[depth++] = Frame{text, strlen(text), 0, 0, nullptr, 0, 0};
+  while (depth > 0) {
+    Frame& fr = frames[depth - 1];
+    char* base = fr.base;
+    if (fr.f) {
+      // The argument is ready: apply the function and append its result.
+      char* arg = base + fr.argStart;
+      base[fr.o] = 0;
+      fr.f->handler(arg, h);
+      const size_t n = strlen(arg);
+      memmove(base + fr.o, arg, n);
+      fr.o += n;
+      fr.i = fr.argEnd < fr.length ? fr.argEnd + 1 : fr.length;
+      fr.f = nullptr;
       continue;
     }
-    i += strlen(f->name);
-    char* arg = copy + i;
-    int depth = 1;
-    size_t end = i;
-    for (; end < length; ++end) {
-      if (copy[end] == '(') ++depth;
-      else if (copy[end] == ')' && --depth == 0) break;
+    if (fr.i >= fr.length) {
+      base[fr.o] = 0;
+      --depth;
+      continue;
     }
-    copy[end] = 0;
-    if (strchr(arg, '(')) StrEval(arg, h);
-    text[o] = 0;
-    f->handler(arg, h);
-    const size_t n = strlen(arg);
-    memmove(text + o, arg, n);  // a result is never longer than its call
-    o += n;
-    i = end < length ? end + 1 : length;
+    const Function* f = FunctionAt(base + fr.i);
+    if (!f) {
+      base[fr.o++] = base[fr.i++];
+      continue;
+    }
+    const size_t argStart = fr.i + strlen(f->name);
+    size_t end = argStart;
+    bool nested = false;
+    for (int level = 1; end < fr.length; ++end) {
+      if (base[end] == '(') ++level, nested = true;
+      else if (base[end] == ')' && --level == 0) break;
+    }
+    base[end] = 0;
+    fr.f = f;
+    fr.argStart = argStart;
+    fr.argEnd = end;
+    if (!nested) continue;
+    if (depth == capacity) {
+      Frame* more = static_cast<Frame*>(realloc(frames, 2 * capacity * sizeof(Frame)));
+      if (!more) continue;  // no room to go deeper: the argument is taken as it stands
+      frames = more;
+      capacity *= 2;
+    }
+    frames[depth++] = Frame{base + argStart, end - argStart, 0, 0, nullptr, 0, 0};
   }
-  text[o] = 0;
-  free(copy);
+  free(frames);
   return text;
 }
 

@@ -230,6 +230,17 @@ TEST(StrEval, FunctionsRewriteTheText) {
     EXPECT_STREQ(buffer, c.want) << c.text;
     EXPECT_EQ(buffer[strlen(c.text) + 1], 'z') << c.text;
   }
+  // Any depth of nesting, in place.
+  std::string deep;
+  for (int i = 0; i < 5000; ++i) deep += "TRIM(";
+  deep += "  x  ";
+  for (int i = 0; i < 5000; ++i) deep += ")";
+  deep += "|RIGHT(LEFT(SUBSTR(abcdef,1),4),2)";
+  EXPECT_STREQ(StrEval(&deep[0], t.h), "x|de");
+  std::string open;
+  for (int i = 0; i < 5000; ++i) open += "LEFT(";
+  EXPECT_STREQ(StrEval(&open[0], t.h), "");
+
   char stored[] = "DTOS(20040909)";
   EXPECT_STREQ(StrEval(stored, nullptr), "20040909");
   EXPECT_EQ(StrEval(nullptr, t.h), nullptr);
