@@ -6,10 +6,7 @@
 set -eu
 cd "$(dirname "$0")/../.."
 n=${1:-1000000}
-out=build/bench-tablelib
-cmake -S bench/tablelib -B $out -G Ninja -DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/toolchain-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build $out >/dev/null
+. bench/tablelib/build.sh
 for k in 4 2 1; do
   /usr/bin/python3 bench/tablelib/make_table.py $out/filter$k.dbf $((n / k))
 done
