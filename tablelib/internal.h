@@ -14,6 +14,11 @@ int Format(char* dst, size_t cap, const char* fmt, ...);
 int FormatV(char* dst, size_t cap, const char* fmt, va_list args);
 double StrToD(const char* text, char** end);
 int AtoI(const char* text);
+// StrToD that also tells whether the conversion reported a range error
+// (overflow or underflow, msvcrt's errno ERANGE).
+double StrToDRange(const char* text, char** end, bool* rangeError);
+// A function of msvcrt.dll by name; NULL when it has none.
+void* CrtProc(const char* name);
 
 inline uint32_t RecordCount(const TableHandle* h) {
   uint32_t v;
@@ -110,6 +115,10 @@ bool WriteEndMark(TableHandle* h);
 // Level 7 double (O field) decoding.
 double DecodeLevel7Double(const uint8_t bytes[8]);
 
+// The calculated-field slot of index f (from the field count up to 2047),
+// empty or not; NULL without a CalcFieldTable or for another index.
+CalcFieldSlot* CalcSlot(TableHandle* h, int32_t f);
+
 // Calculated fields plug in here. Without a CalcFieldTable these answer
 // "none": NULL name and text, value 0, not numeric.
 const char* CalcName(TableHandle* h, int32_t f);
@@ -149,5 +158,34 @@ void CloseMemoCopy(MemoCopy* c);
 
 // Memo display text of an M, G or B (non-double) field into stringBuffer.
 char* MemoDisplay(TableHandle* h, int32_t f);
+
+// Filters and expressions.
+
+// Replaces the field names in expression by the current record's values
+// into out (cap bytes with the terminating zero): D, T and @ fields by
+// GetString, the others by GetStr; a numeric field whose text has no digit
+// gets "0" appended; with ansiText 0 the values of the other fields are
+// converted from OEM to ANSI (ToAnsi). Quotes open literals that are copied
+// without their quote characters. *numeric: 1 when a numeric field was put
+// in, else 0; *opPosition: the output position of the first of > < = ~
+// outside literals, or -1. False when the text did not fit (out then holds
+// what fitted).
+bool MakeCalcString(TableHandle* h, const char* expression, char* out, size_t cap, int32_t* numeric,
+                    int32_t* opPosition);
+
+// Upper-cases text in place when ignoreCase is set: the host's
+// upperCaseHook when set, else the ANSI rule (ansi != 0) or OemUpper.
+void FoldCase(TableHandle* h, char* text, int ansi);
+
+// Code page 866 upper-casing in place: a-z, 0xA0-0xAF to 0x80-0x8F,
+// 0xE0-0xEF to 0x90-0x9F. Returns the text's length.
+int OemUpper(char* text);
+
+// OEM to ANSI in place, through the host's oemToAnsiHook when set.
+void ToAnsi(TableHandle* h, char* text, size_t length);
+
+// Removes unmatched leading '(' and trailing ')' (not when skipBracketCheck
+// is 1).
+void TrimBrackets(TableHandle* h, char* text);
 
 }  // namespace vesk
