@@ -82,8 +82,9 @@ TEST(XlsImport, ExportsByNameAndOrdinal) {
 TEST(XlsImport, EveryPeerFixtureImportsExactly) {
   Plugin& p = Dll();
   ASSERT_TRUE(p.Ok());
-  const char* names[] = {"sheetjs_biff2", "sheetjs_biff5", "sheetjs_biff8", "xlwt_three", "xlwt_types",
-                         "writeexcel_long", "gnumeric_biff5", "gnumeric_biff8", "gnumeric_dual", "libreoffice_shared8"};
+  const char* names[] = {"sheetjs_biff2", "sheetjs_sparse2", "sheetjs_biff5", "sheetjs_biff8", "xlwt_three",
+                         "xlwt_types", "writeexcel_long", "gnumeric_biff5", "gnumeric_biff8", "gnumeric_dual",
+                         "gnumeric_rich5", "gnumeric_rich8", "libreoffice_shared8"};
   for (const char* name : names) {
     const std::string file = kFixtures + name + ".xls";
     std::vector<ExpectedSheet> sheets = ReadExpected(kFixtures + name + ".expected");
@@ -265,7 +266,11 @@ TEST(XlsImport, CallsOutOfOrderAndASecondOpen) {
   ASSERT_EQ(OpenSheet(kFixtures + "sheetjs_biff2.xls", 1, 0), 0);
   ASSERT_EQ(p.ReadRecord(), 0);
   EXPECT_EQ(p.Field(0), "Name");
-  EXPECT_EQ(p.ReadRecord(), 1); // no DIMENSIONS record: one row
+  // No DIMENSIONS record: the rows up to the last that holds a cell.
+  for (int row = 1; row <= 5; ++row)
+    EXPECT_EQ(p.ReadRecord(), 0) << row;
+  EXPECT_EQ(p.Field(0), "12.5");
+  EXPECT_EQ(p.ReadRecord(), 1);
 
   EXPECT_EQ(p.CloseFile(), 0);
 }
