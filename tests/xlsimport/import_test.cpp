@@ -165,6 +165,11 @@ TEST(XlsImport, SheetDialogChoosesListsAndCancels) {
     EXPECT_EQ(s.owner, host);
     EXPECT_EQ(s.client.right - s.client.left, 281);
     EXPECT_EQ(s.client.bottom - s.client.top, 120);
+    // The label shows its whole text on one line in its font, above the list.
+    EXPECT_LE(s.labelText.cx, s.labelClient.right) << "text " << s.labelText.cx << " wide";
+    EXPECT_LE(s.labelText.cy, s.labelClient.bottom) << "text " << s.labelText.cy << " high";
+    EXPECT_LE(s.labelRect.bottom, s.comboRect.top);
+    EXPECT_LE(s.labelRect.right, s.client.right);
     // Rows 1 to LastRow of sheet B.
     std::vector<std::string> got;
     while (p.ReadRecord() == 0)
