@@ -7,11 +7,15 @@
 // index on it writes "open <i>" before and "done <i> <rc> <ms>" after the
 // import (open, every row's first fields, close); "mem <bytes>" at the end
 // gives the process's peak address space.
+//   open_worker --label <workbook>
+// shows the sheet dialog of a workbook of several sheets and reports the
+// place and text extent of its label (see ShowLabel).
 #include <windows.h>
 #include <winternl.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -33,9 +37,30 @@ uint64_t PeakAddressSpace() {
 
 } // namespace
 
+// --label <workbook of several sheets>: shows the sheet dialog, writes
+// "label <text width> <text height> <label width> <label height> <label
+// bottom> <list top> <dialog client width>" and cancels.
+int ShowLabel(xlstest::Plugin& p, const char* file) {
+  xlstest::DialogAction cancel;
+  cancel.kind = xlstest::DialogAction::Cancel;
+  xlstest::DialogDriver driver(GetCurrentThreadId(), cancel);
+  p.OpenFile(nullptr, file);
+  p.CloseFile();
+  const xlstest::DialogDriver::Seen& s = driver.Stop();
+  if (!s.shown)
+    return 1;
+  printf("label %ld %ld %ld %ld %ld %ld %ld\n", s.labelText.cx, s.labelText.cy, s.labelClient.right,
+         s.labelClient.bottom, s.labelRect.bottom, s.comboRect.top, s.client.right);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc < 3)
     return 2;
+  if (strcmp(argv[1], "--label") == 0) {
+    xlstest::Plugin p(SHEETFEED_DLL);
+    return p.Ok() ? ShowLabel(p, argv[2]) : 2;
+  }
   std::vector<std::string> files;
   std::ifstream list(argv[1]);
   for (std::string line; std::getline(list, line);)

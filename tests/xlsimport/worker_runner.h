@@ -28,6 +28,39 @@ struct WorkerRun {
   std::string error;
 };
 
+// Runs the worker with the arguments to its end (a minute at most) and
+// returns what it wrote.
+inline std::string WorkerOutput(const std::string& arguments) {
+  SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &sa, 0))
+    return std::string();
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = writeEnd;
+  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  PROCESS_INFORMATION pi = {};
+  std::string command = "\"" XLS_OPEN_WORKER "\" " + arguments;
+  const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  CloseHandle(writeEnd);
+  std::string out;
+  if (started) {
+    if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0)
+      TerminateProcess(pi.hProcess, 9);
+    char buf[4096];
+    DWORD got = 0;
+    while (ReadFile(readEnd, buf, sizeof buf, &got, nullptr) && got > 0)
+      out.append(buf, got);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+  CloseHandle(readEnd);
+  return out;
+}
+
 inline WorkerRun RunInWorker(const std::vector<std::string>& files, double limitSeconds) {
   WorkerRun run;
   run.inputs.resize(files.size());
