@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "XLSStream.h"
@@ -199,20 +200,23 @@ private:
     return true;
   }
 
-  // The storage compares names up to their first zero, in any case.
-  static bool IsRecordStreamName(const uint8_t* entry) {
-    wchar_t name[33] = {};
+  // The name of an entry up to its first zero; empty when it has none.
+  static std::wstring Name(const uint8_t* entry) {
+    std::wstring name;
     for (size_t i = 0; i < 32; ++i) {
-      name[i] = static_cast<wchar_t>(U16(entry + 2 * i));
-      if (name[i] == 0)
-        return lstrcmpiW(name, L"Workbook") == 0 || lstrcmpiW(name, L"Book") == 0;
+      const wchar_t c = static_cast<wchar_t>(U16(entry + 2 * i));
+      if (c == 0)
+        return name;
+      name += c;
     }
-    return false;
+    return std::wstring();
   }
 
   // Every directory link below the root: inside the directory and no entry
-  // reached twice. The root's storages are copied whole and their streams
-  // read, as is the record stream.
+  // reached twice. The root's storages are copied whole, so every stream
+  // inside them is read; of the root's own streams only the record stream
+  // is: "Workbook" when an entry has that name, else "Book" (the storage
+  // finds a stream by its name in any case).
   bool Tree(uint32_t root) {
     std::vector<uint8_t> reached(static_cast<size_t>(entries_), 0);
     reached[root] = 1;
@@ -221,6 +225,8 @@ private:
       bool inside; // below a storage of the root
     };
     std::vector<Item> stack;
+    std::vector<uint32_t> workbooks, books;
+    bool exactWorkbook = false;
     if (!ReadEntry(root))
       return false;
     stack.push_back({U32(entry_ + 0x4C), false});
@@ -235,13 +241,24 @@ private:
       if (!ReadEntry(item.entry))
         return false;
       const uint8_t type = entry_[0x42];
-      if (type == kTypeStream && (item.inside || IsRecordStreamName(entry_)) && !Stream())
+      if (type == kTypeStream && item.inside && !Stream())
         return false;
+      if (!item.inside) {
+        const std::wstring name = Name(entry_);
+        exactWorkbook = exactWorkbook || name == L"Workbook";
+        if (type == kTypeStream && lstrcmpiW(name.c_str(), L"Workbook") == 0)
+          workbooks.push_back(item.entry);
+        else if (type == kTypeStream && lstrcmpiW(name.c_str(), L"Book") == 0)
+          books.push_back(item.entry);
+      }
       stack.push_back({U32(entry_ + 0x44), item.inside});
       stack.push_back({U32(entry_ + 0x48), item.inside});
       if (type == kTypeStorage)
         stack.push_back({U32(entry_ + 0x4C), true});
     }
+    for (uint32_t e : exactWorkbook ? workbooks : books)
+      if (!ReadEntry(e) || !Stream())
+        return false;
     return true;
   }
 

@@ -69,7 +69,11 @@ TEST(XlsContainer, DamagedChainsLinksAndCountsFailAtOnce) {
   struct Case {
     std::string what;
     std::function<void(Bytes&)> damage;
+    int rc = 1;
   };
+  const int summary = L.Find(base, L"\5SummaryInformation");
+  ASSERT_GT(summary, 0);
+  ASSERT_NE(L.FatEntry(L.sectors + 3), 0u); // the FAT goes on past the file
   const std::vector<Case> cases = {
       {"a FAT chain looping on itself", [&](Bytes& b) { PutU32(b, L.FatEntry(bookChain[3]), bookChain[3]); }},
       {"a FAT chain looping to its start", [&](Bytes& b) { PutU32(b, L.FatEntry(bookChain.back()), bookChain[0]); }},
@@ -96,6 +100,10 @@ TEST(XlsContainer, DamagedChainsLinksAndCountsFailAtOnce) {
       {"a child link back to its storage", [&](Bytes& b) { PutU32(b, entry(small, kEntryRight), sub); }},
       {"a child link to the root", [&](Bytes& b) { PutU32(b, entry(sub, kEntryChild), root); }},
       {"a link past the directory", [&](Bytes& b) { PutU32(b, entry(book, kEntryRight), 0x02000000u); }},
+      // Damage where the import never reads is left alone.
+      {"a root stream other than the record stream running past the file",
+       [&](Bytes& b) { PutU32(b, entry(summary, kEntrySize), 0x7FFFFFF0u); }, 0},
+      {"a free FAT entry past the chains", [&](Bytes& b) { PutU32(b, L.FatEntry(L.sectors + 3), 5); }, 0},
   };
   std::vector<std::string> files = {TempPath("sound.xls")};
   WriteFile(files[0], base);
@@ -113,7 +121,7 @@ TEST(XlsContainer, DamagedChainsLinksAndCountsFailAtOnce) {
     const InputResult& r = run.inputs[i + 1];
     EXPECT_FALSE(r.hung) << cases[i].what;
     EXPECT_EQ(r.crash, 0u) << cases[i].what;
-    EXPECT_EQ(r.rc, 1) << cases[i].what;
+    EXPECT_EQ(r.rc, cases[i].rc) << cases[i].what;
     EXPECT_LT(r.ms, 1000) << cases[i].what;
   }
   EXPECT_LT(run.addressSpaceGrowth, 256u << 20);
