@@ -50,15 +50,15 @@ public:
     // FAT sectors: 109 in the header, the rest in the DIFAT chain, whose
     // sectors the storage reads one after another, difCount of them.
     for (uint32_t i = 0; i < kHeaderFatEntries && i < fatCount; ++i)
-      fatSectors_.push_back(U32(header + 0x4C + 4 * i));
+      fat_.sectors.push_back(U32(header + 0x4C + 4 * i));
     uint32_t dif = U32(header + 0x44);
     ++chain_;
     std::vector<uint8_t> sector(sectorSize_);
     for (uint32_t k = 0; k < difCount; ++k) {
       if (!Mark(dif) || !ReadSector(dif, sector.data()))
         return false;
-      for (uint32_t i = 0; i + 1 < perSector_ && fatSectors_.size() < fatCount; ++i)
-        fatSectors_.push_back(U32(sector.data() + 4 * i));
+      for (uint32_t i = 0; i + 1 < perSector_ && fat_.sectors.size() < fatCount; ++i)
+        fat_.sectors.push_back(U32(sector.data() + 4 * i));
       dif = U32(sector.data() + 4 * (perSector_ - 1));
     }
 
@@ -67,7 +67,7 @@ public:
     if (!Chain(U32(header + 0x30), &directory_) || directory_.empty())
       return false;
     entries_ = static_cast<uint64_t>(directory_.size()) * (sectorSize_ / kEntrySize);
-    if (!Chain(U32(header + 0x3C), &miniFat_))
+    if (!Chain(U32(header + 0x3C), &miniFat_.sectors))
       return false;
     // The root: the first entry of the root type with a name.
     uint32_t root = kNoEntry;
@@ -83,7 +83,7 @@ public:
     if (!Chain(U32(entry_ + 0x74), &miniStream))
       return false;
     const uint64_t miniSectors = static_cast<uint64_t>(miniStream.size()) * (sectorSize_ / kMiniSectorSize);
-    const uint64_t miniFatEntries = static_cast<uint64_t>(miniFat_.size()) * perSector_;
+    const uint64_t miniFatEntries = static_cast<uint64_t>(miniFat_.sectors.size()) * perSector_;
     miniSectors_ = miniSectors < miniFatEntries ? miniSectors : miniFatEntries;
     return Tree(root);
   }
@@ -109,18 +109,26 @@ private:
     return true;
   }
 
-  // The FAT entry of a sector.
-  bool Next(uint32_t sector, uint32_t& next) {
-    const uint32_t index = sector / perSector_;
-    if (index >= fatSectors_.size())
+  // A table of 32-bit entries spread over sectors (the FAT, the mini-FAT),
+  // with the sector last read.
+  struct TTable {
+    std::vector<uint32_t> sectors;
+    std::vector<uint8_t> cache;
+    uint32_t cached = kNoEntry;
+  };
+
+  // Entry i of the table.
+  bool Entry(TTable& t, uint32_t i, uint32_t& value) {
+    const uint32_t index = i / perSector_;
+    if (index >= t.sectors.size())
       return false;
-    if (index != cachedFat_) {
-      cache_.resize(sectorSize_);
-      if (!ReadSector(fatSectors_[index], cache_.data()))
+    if (index != t.cached) {
+      t.cache.resize(sectorSize_);
+      if (!ReadSector(t.sectors[index], t.cache.data()))
         return false;
-      cachedFat_ = index;
+      t.cached = index;
     }
-    next = U32(cache_.data() + 4 * (sector % perSector_));
+    value = U32(t.cache.data() + 4 * (i % perSector_));
     return true;
   }
 
@@ -135,26 +143,11 @@ private:
       if (sectors)
         sectors->push_back(sector);
       ++n;
-      if (!Next(sector, sector))
+      if (!Entry(fat_, sector, sector))
         return false;
     }
     if (length)
       *length = n;
-    return true;
-  }
-
-  // The mini-FAT entry of a mini sector.
-  bool MiniNext(uint32_t mini, uint32_t& next) {
-    const uint32_t index = mini / perSector_;
-    if (index >= miniFat_.size())
-      return false;
-    if (index != cachedMiniFat_) {
-      miniCache_.resize(sectorSize_);
-      if (!ReadSector(miniFat_[index], miniCache_.data()))
-        return false;
-      cachedMiniFat_ = index;
-    }
-    next = U32(miniCache_.data() + 4 * (mini % perSector_));
     return true;
   }
 
@@ -194,7 +187,7 @@ private:
         if (s == mini)
           return false;
       seen.push_back(mini);
-      if (k + 1 < needed && !MiniNext(mini, mini))
+      if (k + 1 < needed && !Entry(miniFat_, mini, mini))
         return false;
     }
     return true;
@@ -266,13 +259,14 @@ private:
   const TReadAt& readAt_;
   uint32_t sectorSize_ = 512, perSector_ = 128, sectors_ = 0;
   bool wideSizes_ = false;
-  std::vector<uint32_t> fatSectors_, directory_, miniFat_;
+  TTable fat_, miniFat_;
+  std::vector<uint32_t> directory_;
   uint64_t entries_ = 0, miniSectors_ = 0;
   // Chain marks: a sector's stamp is the number of the last chain that met it.
   std::vector<uint32_t> stamp_;
   uint32_t chain_ = 0;
-  std::vector<uint8_t> cache_, miniCache_, directoryCache_;
-  uint32_t cachedFat_ = kNoEntry, cachedMiniFat_ = kNoEntry, cachedDirectory_ = kNoEntry;
+  std::vector<uint8_t> directoryCache_;
+  uint32_t cachedDirectory_ = kNoEntry;
   uint8_t entry_[kEntrySize] = {};
 };
 

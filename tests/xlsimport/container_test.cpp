@@ -18,19 +18,6 @@ using namespace xlstest;
 
 namespace {
 
-Bytes ReadAll(const std::string& path) {
-  Bytes out;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f)
-    return out;
-  uint8_t buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-    out.insert(out.end(), buf, buf + n);
-  fclose(f);
-  return out;
-}
-
 // A sound workbook whose container uses every part: a "Workbook" stream of
 // several sectors, a sub-storage (copied whole when the file is opened) with
 // a small stream in the mini stream and a large one, and a small stream at

@@ -40,19 +40,6 @@ Bytes ReadStream(const std::string& path, const wchar_t* name) {
   return out;
 }
 
-Bytes ReadAll(const std::string& path) {
-  Bytes out;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f)
-    return out;
-  uint8_t buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-    out.insert(out.end(), buf, buf + n);
-  fclose(f);
-  return out;
-}
-
 // Offsets of the record headers of a stream.
 std::vector<size_t> Headers(const Bytes& s) {
   std::vector<size_t> at;

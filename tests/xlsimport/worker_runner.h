@@ -28,13 +28,13 @@ struct WorkerRun {
   std::string error;
 };
 
-// Runs the worker with the arguments to its end (a minute at most) and
-// returns what it wrote.
-inline std::string WorkerOutput(const std::string& arguments) {
+// Starts the worker with the arguments, its standard output on a pipe whose
+// reading end comes back in readEnd.
+inline bool StartWorker(const std::string& arguments, PROCESS_INFORMATION& pi, HANDLE& readEnd) {
   SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  HANDLE writeEnd = nullptr;
   if (!CreatePipe(&readEnd, &writeEnd, &sa, 0))
-    return std::string();
+    return false;
   SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
   STARTUPINFOA si = {};
   si.cb = sizeof si;
@@ -42,21 +42,30 @@ inline std::string WorkerOutput(const std::string& arguments) {
   si.hStdOutput = writeEnd;
   si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  PROCESS_INFORMATION pi = {};
   std::string command = "\"" XLS_OPEN_WORKER "\" " + arguments;
   const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
   CloseHandle(writeEnd);
+  if (!started)
+    CloseHandle(readEnd);
+  return started != FALSE;
+}
+
+// Runs the worker with the arguments to its end (a minute at most) and
+// returns what it wrote.
+inline std::string WorkerOutput(const std::string& arguments) {
+  PROCESS_INFORMATION pi = {};
+  HANDLE readEnd = nullptr;
   std::string out;
-  if (started) {
-    if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0)
-      TerminateProcess(pi.hProcess, 9);
-    char buf[4096];
-    DWORD got = 0;
-    while (ReadFile(readEnd, buf, sizeof buf, &got, nullptr) && got > 0)
-      out.append(buf, got);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-  }
+  if (!StartWorker(arguments, pi, readEnd))
+    return out;
+  if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0)
+    TerminateProcess(pi.hProcess, 9);
+  char buf[4096];
+  DWORD got = 0;
+  while (ReadFile(readEnd, buf, sizeof buf, &got, nullptr) && got > 0)
+    out.append(buf, got);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
   CloseHandle(readEnd);
   return out;
 }
@@ -73,25 +82,12 @@ inline WorkerRun RunInWorker(const std::vector<std::string>& files, double limit
   }
   size_t first = 0;
   while (first < files.size() && run.error.empty()) {
-    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    CreatePipe(&readEnd, &writeEnd, &sa, 0);
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = writeEnd;
-    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION pi = {};
-    std::string command = "\"" XLS_OPEN_WORKER "\" \"" + listPath + "\" " + std::to_string(first);
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+    HANDLE readEnd = nullptr;
+    if (!StartWorker("\"" + listPath + "\" " + std::to_string(first), pi, readEnd)) {
       run.error = "the worker does not start";
-      CloseHandle(readEnd);
-      CloseHandle(writeEnd);
       break;
     }
-    CloseHandle(writeEnd);
     std::string pending;
     long current = -1;
     auto started = std::chrono::steady_clock::now();
