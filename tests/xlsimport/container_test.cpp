@@ -35,6 +35,29 @@ Bytes BaseFile() {
   return b;
 }
 
+// A workbook in a file of 4096-byte sectors, with a small stream beside it.
+Bytes BaseFile4096() {
+  const std::string path = TempPath("base4096.xls");
+  std::wstring w(path.begin(), path.end());
+  STGOPTIONS options = {};
+  options.usVersion = 1;
+  options.ulSectorSize = 4096;
+  IStorage* root = nullptr;
+  Check(StgCreateStorageEx(w.c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, STGFMT_DOCFILE, 0, &options,
+                           nullptr, IID_IStorage, reinterpret_cast<void**>(&root)),
+        "StgCreateStorageEx");
+  Records cells;
+  for (unsigned r = 0; r < 400; ++r)
+    cells.add(0x0203, Cell(r, 0).f64(r + 0.5));
+  WriteStream(root, L"Workbook", BookStream(true, {{"S", cells}}));
+  WriteStream(root, L"small", Bytes(300, 1));
+  Check(root->Commit(STGC_DEFAULT), "Commit");
+  root->Release();
+  Bytes b = ReadAll(path);
+  DeleteFileA(path.c_str());
+  return b;
+}
+
 } // namespace
 
 TEST(XlsContainer, DamagedChainsLinksAndCountsFailAtOnce) {
@@ -101,9 +124,13 @@ TEST(XlsContainer, DamagedChainsLinksAndCountsFailAtOnce) {
     files.push_back(TempPath("damaged.xls"));
     WriteFile(files.back(), b);
   }
+  // A workbook in a file of 4096-byte sectors.
+  files.push_back(TempPath("sound4096.xls"));
+  WriteFile(files.back(), BaseFile4096());
   const WorkerRun run = RunInWorker(files, 10.0);
   ASSERT_EQ(run.error, "");
   EXPECT_EQ(run.inputs[0].rc, 0) << "the sound file";
+  EXPECT_EQ(run.inputs.back().rc, 0) << "the sound file of 4096-byte sectors";
   for (size_t i = 0; i < cases.size(); ++i) {
     const InputResult& r = run.inputs[i + 1];
     EXPECT_FALSE(r.hung) << cases[i].what;
@@ -213,6 +240,8 @@ TEST(XlsContainer, MutatedContainersNeverHang) {
                         "import/gnumeric_rich8", "xlwt_strings"})
     sources.push_back(ReadAll(folder + "/" + n + ".xls"));
   sources.push_back(BaseFile());
+  sources.push_back(BaseFile4096());
+  ASSERT_EQ(sources.back()[kSectorShift], 12);
   for (const Bytes& s : sources)
     ASSERT_GE(s.size(), 1024u);
   int rounds = 1500;
