@@ -212,4 +212,16 @@ std::wstring AnsiToWide(const std::string& text) {
   return out;
 }
 
+std::string AnsiLowerCase(std::string text) {
+  if (!text.empty())
+    CharLowerBuffA(&text[0], static_cast<DWORD>(text.size()));
+  return text;
+}
+
+std::string AnsiUpperCase(std::string text) {
+  if (!text.empty())
+    CharUpperBuffA(&text[0], static_cast<DWORD>(text.size()));
+  return text;
+}
+
 } // namespace platform

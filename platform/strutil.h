@@ -39,4 +39,8 @@ double StrToFloat(const std::string& text);
 std::string WideToAnsi(const wchar_t* units, size_t count);
 std::wstring AnsiToWide(const std::string& text);
 
+// The text lower-cased or upper-cased by the system locale's rules.
+std::string AnsiLowerCase(std::string text);
+std::string AnsiUpperCase(std::string text);
+
 } // namespace platform

@@ -45,6 +45,12 @@ inline bool IsCalcIndex(const TableHandle* h, int32_t f) { return IsOpen(h) && f
 inline int32_t FieldLength(const FieldEntry& e) {
   return e.type == 'C' ? int32_t(e.length) + 256 * int32_t(e.decimals) : int32_t(e.length);
 }
+// The u16 of length and decimals, whatever the type.
+inline int32_t LengthWord(const FieldEntry& e) { return int32_t(e.length) + 256 * int32_t(e.decimals); }
+// M, G, and B with length word 10: contents kept in the memo file.
+inline bool MemoLike(const FieldEntry& e) {
+  return e.type == 'M' || e.type == 'G' || (e.type == 'B' && LengthWord(e) == 10);
+}
 
 // Copies n bytes of field f from the record buffer into dst, zero-filling
 // what lies beyond the buffer.
@@ -52,6 +58,32 @@ void FieldBytes(const TableHandle* h, int32_t f, void* dst, size_t n);
 
 // 64-bit positioning from the start of the file.
 bool SeekTo(HANDLE file, int64_t offset);
+
+// Every change the library makes to a file goes through one of these, so
+// that a test can make any one of them fail.
+// Creates (or replaces) a file for reading and writing; NULL on failure.
+HANDLE CreateFileToWrite(const char* path, DWORD share);
+// Writes all n bytes at the current position.
+bool WriteBytes(HANDLE file, const void* buf, DWORD n);
+// Ends the file at the current position.
+bool EndFileHere(HANDLE file);
+bool RenameFile(const char* from, const char* to, bool replace = false);
+bool RemoveFile(const char* path);
+// Creates an empty file of a new name in folder; its path into out
+// (MAX_PATH characters).
+bool MakeTempFile(const char* folder, char* out);
+
+// Fault injection for the tests of multi-step writes; no export reaches it.
+// From this call on file changes are counted and the failAt-th one fails
+// (0: none fails).
+void ArmChangeFault(int failAt);
+void DisarmChangeFault();
+// File changes counted since ArmChangeFault.
+int ChangesCounted();
+
+// The table may be written: a file shorter than its header length (a cut
+// or damaged table, read as having no records) is never written.
+bool TableWritable(TableHandle* h);
 
 // Takes the one-time backup copy when the host asked for it.
 void BackupBeforeWrite(TableHandle* h);
@@ -66,6 +98,14 @@ bool BuildPath(char* dst, size_t cap, const char* path, const char* extension, c
 
 // Heap copy of the memo file path for the given memo type.
 char* MakeMemoPath(const char* tablePath, int memoType);
+// Memo type of the table (GetMemoType without setting memoPath).
+int MemoTypeOf(const TableHandle* h);
+
+// Stamps the current UTC date into a header image: the year byte is the
+// year - 1900 (kept within a byte by steps of 100), then month and day.
+void StampDate(uint8_t* header);
+// Writes the end-of-file byte after the last record.
+bool WriteEndMark(TableHandle* h);
 
 // Level 7 double (O field) decoding.
 double DecodeLevel7Double(const uint8_t bytes[8]);
@@ -83,6 +123,29 @@ bool SameFile(const char* a, const char* b);
 // The memo of field f as bytes (GetMemoBuf without freeing anything else);
 // NULL when there is none.
 uint8_t* ReadMemoBytes(TableHandle* h, int32_t f, int32_t* len);
+
+// Copying the memos still referenced into a new memo file (Pack): the
+// table's memo file is read, the new one written, and each new reference
+// goes into the record buffer.
+struct MemoCopy {
+  HANDLE source = nullptr;
+  HANDLE target = nullptr;
+  int format = 0;
+  int64_t sourceSize = 0;
+  uint32_t sourceBlockSize = 0;  // 0: the source header is cut short
+  uint32_t blockSize = 0;        // of the new file
+  uint32_t next = 0;             // next free block of the new file
+};
+// Opens the table's memo file and creates at path a new one of the same
+// format and block size; false, with nothing open or made, on failure.
+bool BeginMemoCopy(TableHandle* h, const char* path, MemoCopy* c);
+// Appends the memo of field f (record buffer) to the new file and stores
+// its new reference in the field, or clears a field without memo. False
+// when the memo cannot be read whole, written, or referenced by the field.
+bool CopyFieldMemo(TableHandle* h, MemoCopy* c, int32_t f);
+// Writes the new file's next free block and closes both files.
+bool EndMemoCopy(MemoCopy* c);
+void CloseMemoCopy(MemoCopy* c);
 
 // Memo display text of an M, G or B (non-double) field into stringBuffer.
 char* MemoDisplay(TableHandle* h, int32_t f);

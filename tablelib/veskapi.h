@@ -298,4 +298,8 @@ int32_t VESKAPI Set_dBase4Buf(TableHandle* h, const void* bytes, int32_t len);
 int32_t VESKAPI Set_FoxProBuf(TableHandle* h, const void* bytes, int32_t len);
 int32_t VESKAPI CreateMemoFile(const char* tablePath, int32_t memoType, int32_t blockSize);
 
+// record cipher
+int32_t VESKAPI PreparePassword(TableHandle* h, const char* password);
+void VESKAPI RemovePassword(TableHandle* h);
+
 }  // extern "C"

@@ -25,5 +25,7 @@ inline constexpr const char* SPasswordProtected = "File is password protected";
 inline constexpr const char* SUnknownSharedPtg = "Unknown ptg[%.2X] in Shared Formula";
 inline constexpr const char* SNoSupBook = "No SUPBOOK for EXTERNNAME";
 inline constexpr const char* SNameMissing = "Name is missing";
+// Followed by a space and the name in double quotes.
+inline constexpr const char* SNameExists = "There is allready an area named";
 
 } // namespace xls

@@ -41,6 +41,39 @@ void ReadBiffString(TExcelVersion version, const uint8_t* p, int count, size_t a
   }
 }
 
+std::string StoredNameText(const std::string& storedName) {
+  if (storedName.empty())
+    return std::string();
+  if (storedName[0] != '\1')
+    return storedName.substr(1);
+  const size_t n = (storedName.size() - 1) / 2;
+  std::wstring units(n, L'\0');
+  for (size_t i = 0; i < n; ++i)
+    units[i] = static_cast<wchar_t>(static_cast<uint8_t>(storedName[1 + 2 * i]) |
+                                    (static_cast<uint8_t>(storedName[2 + 2 * i]) << 8));
+  return platform::WideToAnsi(units.data(), n);
+}
+
+double TRecordView::F64(size_t offset) const {
+  const uint64_t bits = U32(offset) | (static_cast<uint64_t>(U32(offset + 4)) << 32);
+  double d;
+  std::memcpy(&d, &bits, 8);
+  return d;
+}
+
+std::string TRecordView::Utf16Text(size_t offset, size_t count) const {
+  count = std::min(count, Available(offset) / 2);
+  std::wstring units;
+  units.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    const wchar_t unit = static_cast<wchar_t>(U16(offset + 2 * i));
+    if (unit == 0)
+      break;
+    units.push_back(unit);
+  }
+  return platform::WideToAnsi(units.data(), units.size());
+}
+
 std::string NumberText(double value) {
   std::string out;
   NumberText(value, out);

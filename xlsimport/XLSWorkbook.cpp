@@ -18,6 +18,8 @@ TXLSWorkbook::TXLSWorkbook() {
   fonts_ = std::make_unique<TXFonts>(this);
   formats_ = std::make_unique<TCellFormats>(this, fonts_.get());
   formats_->Add();
+  areaNames_ = std::make_unique<TAreaNames>(
+      this, [this](int kind, int first, int second, std::string& text) { FormulaNameLookup(kind, first, second, text); });
   sheets_ = std::make_unique<TSheets>(this);
   sheets_->Add();
   SetVersion(xvExcel97);
@@ -53,17 +55,55 @@ void TXLSWorkbook::SetFont(const TXFont& font) {
     f->Assign(font);
 }
 
-void TXLSWorkbook::ClearData() { sheets_->ClearSheets(); }
+void TXLSWorkbook::ClearData() {
+  sheets_->ClearSheets();
+  nameDefs_.Clear();
+}
 
 void TXLSWorkbook::Clear() {
   // Pictures are emptied here once the picture reader exists.
+  areaNames_->Clear();
   ClearData();
-  nameDefs_.Clear();
   formats_->Reset();
   fonts_->Reset();
   styles_.ClearStyles();
   inFileCharts_.Clear();
   extraObjects_.Clear();
+}
+
+std::string TXLSWorkbook::DecodeFormula(const uint8_t* tokens, int length, int column, int row) {
+  return DecodeFormulaText(version_, tokens, length, column, row,
+                           [this](int kind, int first, int second, std::string& text) {
+                             FormulaNameLookup(kind, first, second, text);
+                           });
+}
+
+void TXLSWorkbook::SetPrintTitles(int sheetIndex, int firstRow, int lastRow, int firstCol, int lastCol) {
+  nameDefs_.SetPrintTitles(sheetIndex, firstCol, lastCol, firstRow, lastRow);
+}
+
+void TXLSWorkbook::FormulaNameLookup(int kind, int first, int second, std::string& text) {
+  auto sheetName = [this](int index) { return StoredNameText(sheets_->GetItem(index)->StoredName()); };
+  if (kind == 3) {
+    text = sheetName(first);
+    return;
+  }
+  if (kind == 2) {
+    const TExternSheet* entry = nameDefs_.GetExternSheet(first);
+    const TSupBook* book = nameDefs_.GetSupBook(entry->SupBook);
+    if (book->EncodedPath == kSelfBook) {
+      // A range of sheets shows both ends.
+      const bool range = entry->LastSheet != entry->FirstSheet;
+      text = TNameDefs::SheetPart(sheetName(entry->FirstSheet), range ? sheetName(entry->LastSheet) : std::string(),
+                                  range);
+      return;
+    }
+  }
+  if (kind == 0 && second > nameDefs_.GetNameCount()) {
+    text = areaNames_->GetItem(second - nameDefs_.GetNameCount() - 1)->AreaName();
+    return;
+  }
+  nameDefs_.GetNameText(kind, first, second, text);
 }
 
 void TXLSWorkbook::Read() {

@@ -44,8 +44,13 @@ public:
   const std::string& GetStrTRUE() const override { return StrTRUE; }
   const std::string& GetStrFALSE() const override { return StrFALSE; }
   bool GetShowFormulas() const override { return ShowFormulas; }
-  // Formula text comes with the formula decoder; until then it is empty.
-  std::string DecodeFormula(const uint8_t* tokens, int length, int column, int row) override { return std::string(); }
+  // The formula text of a cell's tokens, names shown through FormulaNameLookup.
+  std::string DecodeFormula(const uint8_t* tokens, int length, int column, int row) override;
+  // The print titles of a sheet changed (a negative value: not given).
+  void SetPrintTitles(int sheetIndex, int firstRow, int lastRow, int firstCol, int lastCol) override;
+  // The lookup of names, external sheets and sheet names that the formula
+  // decoder asks (see TFormulaNameLookup). Index errors leave it.
+  void FormulaNameLookup(int kind, int first, int second, std::string& text);
 
   uint16_t GetCodepage() const { return codepage_; }
   void SetCodepage(uint16_t value) { codepage_ = value == 0 ? 1252 : value; }
@@ -63,6 +68,7 @@ public:
   TXLSInFileCharts& InFileCharts() { return inFileCharts_; }
   TExtraObjects& ExtraObjects() { return extraObjects_; }
   TNameDefs& NameDefs() { return nameDefs_; }
+  TAreaNames& AreaNames() { return *areaNames_; }
 
   TWorkbookData Workbook;
   TOptionsDialog OptionsDialog;
@@ -94,6 +100,7 @@ private:
   TStyles styles_;
   TXLSInFileCharts inFileCharts_;
   TNameDefs nameDefs_;
+  std::unique_ptr<TAreaNames> areaNames_;
   std::unique_ptr<TSheets> sheets_;
   TExcelVersion version_ = xvExcel97;
   uint32_t recordSize_ = 8224;

@@ -5,23 +5,13 @@
 #include <vector>
 
 #include "SheetData.h"
+#include "XLSUtils.h"
 #include "platform/strutil.h"
 
 namespace xls {
 
 std::string SheetItemText(int index, const std::string& storedName) {
-  std::string name;
-  if (!storedName.empty() && storedName[0] == '\1') {
-    const size_t n = (storedName.size() - 1) / 2;
-    std::wstring units(n, L'\0');
-    for (size_t i = 0; i < n; ++i)
-      units[i] = static_cast<wchar_t>(static_cast<uint8_t>(storedName[1 + 2 * i]) |
-                                      (static_cast<uint8_t>(storedName[2 + 2 * i]) << 8));
-    name = platform::WideToAnsi(units.data(), n);
-  } else if (!storedName.empty()) {
-    name = storedName.substr(1);
-  }
-  return "Sheet #" + std::to_string(index + 1) + " / " + name;
+  return "Sheet #" + std::to_string(index + 1) + " / " + StoredNameText(storedName);
 }
 
 namespace {

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Regenerates the fixtures under fixtures/ with independent tools from
 # Debian's packages (libdbd-xbase-perl, python3-dbf, python3-dbfread) and
-# the byte-built level 7 tables, then the expected values read by dbfread.
+# the byte-built level 7 tables, then the expected values read by dbfread;
+# the tables to pack go to fixtures/pack.
 set -eu
 cd "$(dirname "$0")"
 for p in libdbd-xbase-perl python3-dbf python3-dbfread; do
@@ -15,3 +16,7 @@ perl gen_xbase.pl fixtures
 perl gen_memos.pl fixtures
 /usr/bin/python3 gen_memos.py fixtures
 /usr/bin/python3 memos.py fixtures
+mkdir -p fixtures/pack
+perl gen_pack.pl fixtures/pack
+/usr/bin/python3 gen_pack.py fixtures/pack
+/usr/bin/python3 pack_expected.py fixtures/pack

@@ -88,4 +88,30 @@ inline Bytes NumberResult(double d) { return Body().f64(d).b; }
 // Tagged result: kind 0 string, 1 boolean, 2 error, 3 empty string.
 inline Bytes TaggedResult(unsigned kind, unsigned value = 0) { return Bytes{uint8_t(kind), 0, uint8_t(value), 0, 0, 0, 0xFF, 0xFF}; }
 
+// NAME body: option flags, name (option byte 1: UTF-16), definition tokens,
+// the 1-based sheet of a local name.
+inline Body NameRecord(unsigned flags, const std::string& name, bool wide = false, const Bytes& tokens = {},
+                       unsigned tab = 0) {
+  Body b;
+  b.u16(flags).u8(0).u8(static_cast<unsigned>(name.size())).u16(static_cast<unsigned>(tokens.size()));
+  b.u16(0).u16(tab).u32(0).u8(wide ? 1 : 0);
+  if (wide)
+    b.wide(std::wstring(name.begin(), name.end()));
+  else
+    b.str(name);
+  b.b.insert(b.b.end(), tokens.begin(), tokens.end());
+  return b;
+}
+
+// EXTERNNAME body; an ordinary name (flags 0 or 1) has a #REF! definition
+// unless one is given, a DDE or OLE link the definition bytes as they are.
+inline Body ExternNameRecord(const std::string& name, unsigned flags = 0, const Bytes& def = {0x1C, 0x17}) {
+  Body b;
+  b.u16(flags).u32(0).u8(static_cast<unsigned>(name.size())).u8(0).str(name);
+  if ((flags & ~1u) == 0)
+    b.u16(static_cast<unsigned>(def.size()));
+  b.b.insert(b.b.end(), def.begin(), def.end());
+  return b;
+}
+
 } // namespace xlstest

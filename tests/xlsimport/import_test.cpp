@@ -84,7 +84,8 @@ TEST(XlsImport, EveryPeerFixtureImportsExactly) {
   ASSERT_TRUE(p.Ok());
   const char* names[] = {"sheetjs_biff2", "sheetjs_sparse2", "sheetjs_biff5", "sheetjs_biff8", "xlwt_three",
                          "xlwt_types", "writeexcel_long", "gnumeric_biff5", "gnumeric_biff8", "gnumeric_dual",
-                         "gnumeric_rich5", "gnumeric_rich8", "libreoffice_shared8"};
+                         "gnumeric_rich5", "gnumeric_rich8", "libreoffice_shared8", "names_gnumeric",
+                         "names_libreoffice", "names_poi"};
   for (const char* name : names) {
     const std::string file = kFixtures + name + ".xls";
     std::vector<ExpectedSheet> sheets = ReadExpected(kFixtures + name + ".expected");
@@ -313,24 +314,6 @@ TEST(XlsImport, Biff3AndBiff4Files) {
 
 namespace {
 
-// NAME body: option flags, name (option byte 1: UTF-16), definition tokens.
-Body NameRecord(unsigned flags, const std::string& name, bool wide = false, const Bytes& tokens = {}) {
-  Body b;
-  b.u16(flags).u8(0).u8(static_cast<unsigned>(name.size())).u16(static_cast<unsigned>(tokens.size()));
-  b.u16(0).u16(0).u32(0).u8(wide ? 1 : 0);
-  if (wide)
-    b.wide(std::wstring(name.begin(), name.end()));
-  else
-    b.str(name);
-  b.b.insert(b.b.end(), tokens.begin(), tokens.end());
-  return b;
-}
-
-// EXTERNNAME body of an ordinary name with a #REF! definition.
-Body ExternNameRecord(const std::string& name) {
-  return Body().u16(0).u32(0).u8(static_cast<unsigned>(name.size())).u8(0).str(name).u16(2).u8(0x1C).u8(0x17);
-}
-
 Body SupBookSelf() { return Body().u16(1).u8(0x01).u8(0x04); }
 // A book in another file with one sheet named Data.
 Body SupBookFile() { return Body().u16(1).u16(5).u8(0).str("B.xls").u16(4).u8(0).str("Data"); }
@@ -394,5 +377,51 @@ TEST(XlsImport, NamesAndExternalBooks) {
     EXPECT_EQ(p.CloseFile(), 0);
     // Nothing of the file stays open after the close.
     EXPECT_TRUE(DeleteFileA(path.c_str())) << c.what;
+  }
+}
+
+// Workbooks that carry page setup, margins, header and footer, page breaks,
+// merged cells, hyperlinks, panes, zoom and calculation settings import
+// every sheet as the same workbooks without them do, and as xlrd reads them.
+TEST(XlsImport, SettingsLeaveTheFieldsAlone) {
+  Plugin& p = Dll();
+  ASSERT_TRUE(p.Ok());
+  const std::string folder = XLS_FIXTURES "/settings/";
+  for (const char* name :
+       {"writeexcel_settings", "libreoffice_settings", "gnumeric_settings5", "gnumeric_settings8", "poi_settings"}) {
+    const std::vector<ExpectedSheet> sheets = ReadExpected(folder + name + "_plain.expected");
+    ASSERT_FALSE(sheets.empty()) << name;
+    const int count = static_cast<int>(sheets.size());
+    for (int si = 0; si < count; ++si) {
+      const ExpectedSheet& e = sheets[static_cast<size_t>(si)];
+      auto rows = [&](const std::string& file) {
+        std::vector<std::string> out;
+        EXPECT_EQ(OpenSheet(file, count, si), 0) << file;
+        while (p.ReadRecord() == 0 && out.size() < 70000) {
+          std::string row;
+          for (int col = 0; col <= e.maxCol + 1; ++col) {
+            double value = -1;
+            const std::string text = p.Field(col, 1, &value);
+            row += text + "=" + std::to_string(value) + "|";
+          }
+          out.push_back(row);
+        }
+        EXPECT_EQ(p.CloseFile(), 0);
+        return out;
+      };
+      const std::vector<std::string> with = rows(folder + name + ".xls");
+      std::vector<std::string> want;
+      for (int row = 0; row < e.rows; ++row) {
+        std::string line;
+        for (int col = 0; col <= e.maxCol + 1; ++col) {
+          auto it = e.cells.find({row, col});
+          const std::string text = it == e.cells.end() ? std::string() : it->second;
+          line += text + "=" + std::to_string(NumberOf(text)) + "|";
+        }
+        want.push_back(line);
+      }
+      EXPECT_EQ(with, want) << name << " sheet " << si;
+      EXPECT_EQ(rows(folder + name + "_plain.xls"), with) << name << " sheet " << si;
+    }
   }
 }
