@@ -107,6 +107,25 @@ void TCellStorage::PutCell(int32_t key, TCell* cell) {
   slot = cell;
 }
 
+int32_t TCellStorage::LastRow() const {
+  for (int l1 = 255; l1 >= 0; --l1) {
+    const Table2* t2 = level1_[l1];
+    if (!t2)
+      continue;
+    for (int l2 = 255; l2 >= 0; --l2) {
+      const Table3* t3 = t2->rows[l2];
+      if (!t3)
+        continue;
+      for (const Block4* b : t3->blocks)
+        if (b)
+          for (const TCell* c : b->cells)
+            if (c)
+              return l1 * 256 + l2;
+    }
+  }
+  return -1;
+}
+
 void TCellStorage::ClearCells() {
   for (Table2*& t2 : level1_) {
     if (!t2)

@@ -26,6 +26,8 @@ public:
   // old cell's. A null cell empties the slot.
   void PutCell(int32_t key, TCell* cell);
   void ClearCells();
+  // The highest row that holds a cell; -1 when the store is empty.
+  int32_t LastRow() const;
   static Split SplitKey(int32_t key);
 
   // Memory for a cell of the given size from the store's run of the cell

@@ -151,6 +151,7 @@ void TXLSReader::ClearState() {
   inSheet_ = false;
   sheetNames_.Clear();
   sheetNameIndex_ = -1;
+  dimensioned_.clear();
 }
 
 TSheet& TXLSReader::Sheet() {
@@ -231,8 +232,10 @@ void TXLSReader::ReadWorkbook() {
       }
     }
   } catch (const platform::Exception& e) {
+    LastRowsFromCells();
     throw platform::Exception(platform::Format(SErrorOnReading, count) + "\r" + e.Message());
   }
+  LastRowsFromCells();
   if (owner_.OnProgress)
     owner_.OnProgress(this, 100);
 }
@@ -268,6 +271,17 @@ void TXLSReader::OnBOF() {
   while (sheets.Count() <= currentSheet_)
     sheets.Add();
   sheets.GetItem(currentSheet_)->SetName(sheetNames_.Strings(sheetNameIndex_));
+}
+
+void TXLSReader::LastRowsFromCells() {
+  TSheets& sheets = owner_.Sheets();
+  for (int i = 0; i < sheets.Count(); ++i) {
+    if (static_cast<size_t>(i) < dimensioned_.size() && dimensioned_[static_cast<size_t>(i)])
+      continue;
+    TSheet* sheet = sheets.GetItem(i);
+    const int32_t last = sheet->Cells().LastRow();
+    sheet->LastRow = static_cast<uint16_t>(last > 0 ? last : 0);
+  }
 }
 
 void TXLSReader::ReadEOF() {
@@ -310,6 +324,9 @@ void TXLSReader::ReadDimensions() {
     colAfter = r.U16(6);
   }
   TSheet& s = Sheet();
+  if (dimensioned_.size() <= static_cast<size_t>(currentSheet_))
+    dimensioned_.resize(static_cast<size_t>(currentSheet_) + 1);
+  dimensioned_[static_cast<size_t>(currentSheet_)] = true;
   s.FirstRow = static_cast<uint16_t>(firstRow);
   s.FirstCol = static_cast<uint16_t>(firstCol);
   s.LastRow = static_cast<uint16_t>(rowAfter > 0 ? rowAfter - 1 : 0);
@@ -372,7 +389,8 @@ bool TXLSReader::CellHeader(uint16_t& row, uint16_t& col, int32_t& xf, bool biff
     col = r.U16(2);
     xf = r.U16(4);
   }
-  // Cells beyond column 255 would land on other cells' keys: dropped.
+  // Cells of columns above 255 are dropped rather than taken modulo 256 by
+  // the cell key, where they would replace the cells of columns 0 to 255.
   return col <= 255;
 }
 
@@ -388,6 +406,7 @@ void TXLSReader::ReadMulBlank() {
   const uint16_t row = r.U16(0), first = r.U16(2);
   const int count = static_cast<int>((length_ - 6) / 2);
   TSheet& s = Sheet();
+  // Columns above 255 are dropped, as in CellHeader.
   for (int i = 0; i < count && first + i <= 255; ++i)
     s.AddBlankCell(static_cast<uint16_t>(first + i), row, r.U16(4 + 2 * i));
 }
@@ -413,9 +432,26 @@ void TXLSReader::ReadMulRK() {
   const uint16_t row = r.U16(0), first = r.U16(2);
   const int count = static_cast<int>((length_ - 6) / 6);
   TSheet& s = Sheet();
+  // Columns above 255 are dropped, as in CellHeader.
   for (int i = 0; i < count && first + i <= 255; ++i)
     s.AddFloatCell(static_cast<uint16_t>(first + i), row, r.U16(4 + 6 * i), DecodeRK(r.U32(6 + 6 * i)));
 }
+
+namespace {
+
+// The count's characters from the offset: UTF-16 units converted with the
+// system code page, or 8-bit characters; cut to what the record holds.
+std::string CellText(const TRecordView& r, size_t at, size_t count, bool wide) {
+  if (!wide)
+    return std::string(reinterpret_cast<const char*>(r.At(at)), std::min(count, r.Available(at)));
+  const size_t n = std::min(count, r.Available(at) / 2);
+  std::wstring units(n, L'\0');
+  for (size_t i = 0; i < n; ++i)
+    units[i] = static_cast<wchar_t>(r.U16(at + 2 * i));
+  return platform::WideToAnsi(units.data(), n);
+}
+
+} // namespace
 
 void TXLSReader::ReadLabel() {
   uint16_t row, col;
@@ -426,17 +462,10 @@ void TXLSReader::ReadLabel() {
   const size_t count = r.U16(6);
   const uint8_t option = r.U8(8);
   std::string text;
-  if (count && option == 1) {
-    size_t n = std::min(count, r.Available(9) / 2);
-    std::wstring units(n, L'\0');
-    for (size_t i = 0; i < n; ++i)
-      units[i] = static_cast<wchar_t>(r.U16(9 + 2 * i));
-    text = platform::WideToAnsi(units.data(), n);
-  } else if (count && option == 0) {
-    text.assign(reinterpret_cast<const char*>(r.At(9)), std::min(count, r.Available(9)));
-  } else {
-    text.assign(reinterpret_cast<const char*>(r.At(8)), std::min(count, r.Available(8)));
-  }
+  if (count && option <= 1)
+    text = CellText(r, 9, count, option == 1);
+  else
+    text = CellText(r, 8, count, false);
   Sheet().AddStringCell(col, row, xf, text);
 }
 
@@ -446,7 +475,14 @@ void TXLSReader::ReadRString() {
   if (!CellHeader(row, col, xf))
     return;
   TRecordView r = Body();
-  std::string text(reinterpret_cast<const char*>(r.At(8)), std::min<size_t>(r.U16(6), r.Available(8)));
+  const size_t count = r.U16(6);
+  std::string text;
+  // BIFF8 stores the text as a BIFF8 string: an option byte (bit 0: UTF-16
+  // characters) before it. The formatting runs after the text are not kept.
+  if (owner_.GetVersion() == xvExcel97)
+    text = CellText(r, 9, count, (r.U8(8) & 1) != 0);
+  else
+    text = CellText(r, 8, count, false);
   Sheet().AddStringCell(col, row, xf, text);
 }
 
@@ -469,6 +505,9 @@ void TXLSReader::ReadBoolErr() {
     Sheet().AddErrorCell(col, row, xf, static_cast<uint8_t>(ErrorCodeIndex(r.U8(6))));
 }
 
+// BIFF2 BOOLERR is dispatched and read as a boolean or error cell rather
+// than passed over, so that the booleans and errors of BIFF2 sheets are not
+// lost.
 void TXLSReader::ReadBoolErrBIFF2() {
   uint16_t row, col;
   int32_t xf;

@@ -47,6 +47,8 @@ private:
   TRecordView Body() const { return TRecordView(buffer_.data(), length_); }
   bool CellHeader(uint16_t& row, uint16_t& col, int32_t& xf, bool biff2 = false);
   void OnBOF();
+  // A sheet without DIMENSIONS ends at the last row that holds a cell.
+  void LastRowsFromCells();
   // Every 100th record.
   void Progress();
 
@@ -151,6 +153,7 @@ private:
   bool inSheet_ = false; // inside a worksheet (or other sheet) substream
   platform::TStringList sheetNames_;
   int32_t sheetNameIndex_ = -1;
+  std::vector<bool> dimensioned_; // by sheet index: a DIMENSIONS record was read
   std::vector<SharedFormula> shared_;
   int progressTick_ = 0;
   bool done_ = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "CompoundCheck.h"
 #include "XLSResourceStrings.h"
 #include "platform/exceptions.h"
 #include "platform/lists.h"
@@ -158,25 +159,48 @@ private:
 };
 
 // The storage opened on a view of the whole file; null when the file cannot
-// be mapped (the caller opens it the usual way then).
+// be mapped (the caller opens it the usual way then). The file's structure is
+// checked first either way: damage that would make the storage calls loop or
+// reserve memory beyond the file fails the open.
 IStorage* OpenStorageInMemory(const std::wstring& name) {
   HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE)
-    return nullptr;
+    return nullptr; // the storage call reports why
   LARGE_INTEGER size = {};
   HANDLE mapping = nullptr;
   if (GetFileSizeEx(file, &size) && size.QuadPart > 0)
     mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-  CloseHandle(file); // the mapping keeps the file open
-  if (!mapping)
-    return nullptr;
-  const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+  const void* view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
+  const uint64_t fileSize = static_cast<uint64_t>(size.QuadPart);
   if (!view) {
-    CloseHandle(mapping);
+    if (mapping)
+      CloseHandle(mapping);
+    struct Closer {
+      HANDLE h;
+      ~Closer() { CloseHandle(h); }
+    } closer{file};
+    CheckCompoundFile(fileSize, [file](uint64_t offset, void* buffer, size_t count) -> size_t {
+      LARGE_INTEGER at;
+      at.QuadPart = static_cast<LONGLONG>(offset);
+      DWORD read = 0;
+      if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN) ||
+          !ReadFile(file, buffer, static_cast<DWORD>(count), &read, nullptr))
+        return 0;
+      return read;
+    });
     return nullptr;
   }
+  CloseHandle(file); // the mapping keeps the file open
   ComRef<ILockBytes> bytes;
-  bytes.p = new TMappedLockBytes(mapping, static_cast<const uint8_t*>(view), static_cast<ULONGLONG>(size.QuadPart));
+  bytes.p = new TMappedLockBytes(mapping, static_cast<const uint8_t*>(view), fileSize);
+  const auto* base = static_cast<const uint8_t*>(view);
+  CheckCompoundFile(fileSize, [base, fileSize](uint64_t offset, void* buffer, size_t count) -> size_t {
+    if (offset >= fileSize)
+      return 0;
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(count, fileSize - offset));
+    memcpy(buffer, base + offset, n);
+    return n;
+  });
   IStorage* storage = nullptr;
   if (FAILED(StgOpenStorageOnILockBytes(bytes.p, nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, &storage)))
     return nullptr;

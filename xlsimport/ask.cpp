@@ -1,5 +1,6 @@
 #include "ask.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -77,6 +78,31 @@ void Place(HWND dialog, int id, int x, int y, int w, int h) {
     MoveWindow(c, x, y, w, h, FALSE);
 }
 
+// Places the label at (x, y) at least minW x minH and as large as its text
+// needs in the dialog's font, no wider than maxW: a word-wrapping static of
+// a fixed size would hide its last words when the font is larger.
+void PlaceLabel(HWND dialog, int id, int x, int y, int minW, int minH, int maxW) {
+  HWND label = GetDlgItem(dialog, id);
+  if (!label)
+    return;
+  char text[256] = {};
+  GetWindowTextA(label, text, sizeof text);
+  int w = minW, h = minH;
+  // Measured on a memory DC: no device context of a window not yet shown.
+  if (HDC dc = CreateCompatibleDC(nullptr)) {
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(label, WM_GETFONT, 0, 0)));
+    RECT line = {0, 0, 0, 0};
+    DrawTextA(dc, text, -1, &line, DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS);
+    w = std::max(minW, std::min(static_cast<int>(line.right), maxW));
+    RECT wrapped = {0, 0, w, 0};
+    DrawTextA(dc, text, -1, &wrapped, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
+    h = std::max(minH, static_cast<int>(wrapped.bottom));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+  }
+  MoveWindow(label, x, y, w, h, FALSE);
+}
+
 INT_PTR CALLBACK SheetDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
   case WM_INITDIALOG: {
@@ -89,7 +115,7 @@ INT_PTR CALLBACK SheetDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     const int w = r.right - r.left, h = r.bottom - r.top;
     SetWindowPos(dialog, nullptr, (GetSystemMetrics(SM_CXSCREEN) - w) / 2, (GetSystemMetrics(SM_CYSCREEN) - h) / 2,
                  w, h, SWP_NOZORDER | SWP_NOACTIVATE);
-    Place(dialog, idSSheetLabel1, 8, 8, 80, 13);
+    PlaceLabel(dialog, idSSheetLabel1, 8, 8, 80, 13, 265);
     Place(dialog, idSSheetCb0, 8, 32, 265, 21 + 8 * 16);
     Place(dialog, idSSheetButton1, 88, 88, 89, 25);
     Place(dialog, idSSheetButton2, 184, 88, 89, 25);

@@ -126,6 +126,8 @@ char* __stdcall ImpGetField(int32_t column, void* name, double* value, int32_t k
   double number = 0.0;
   bool known = false;
   try {
+    // A column outside 0..255 gives an empty field rather than the column
+    // modulo 256, whose text belongs to another field.
     if (g_workbook && g_row >= 0 && column >= 0 && column <= 255 && g_sheet < g_workbook->Sheets().Count())
       known = g_workbook->Sheets().GetItem(g_sheet)->CellAsText(column, g_row, g_field, &number);
   } catch (...) {

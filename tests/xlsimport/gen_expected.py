@@ -4,7 +4,8 @@
 # as their serial numbers) in the general format with 15 significant digits,
 # booleans TRUE/FALSE, error texts, texts in the ANSI code page 1252.
 # One file <fixture>.expected per fixture:
-#   sheet <index> <rows> <hex name>     (rows: from the DIMENSIONS record)
+#   sheet <index> <rows> <hex name>     (rows: from the DIMENSIONS record;
+#                                        without one, up to the last cell)
 #   cell <row> <column> <hex text>
 # Run by make_import_fixtures.sh.
 import decimal
@@ -12,6 +13,7 @@ import glob
 import os
 import sys
 import xlrd
+import xlrd.compdoc
 
 ERRORS = {0x00: "#NULL!", 0x07: "#DIV/0!", 0x0F: "#VALUE!", 0x17: "#REF!", 0x1D: "#NAME?", 0x24: "#NUM!",
           0x2A: "#N/A"}
@@ -53,6 +55,25 @@ def text_of(cell):
     return cell.value
 
 
+def dimensioned_sheets(path):
+    """For each worksheet substream in file order: whether it has DIMENSIONS."""
+    data = open(path, "rb").read()
+    if data[:8] == b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1":
+        doc = xlrd.compdoc.CompDoc(data)
+        data = doc.get_named_stream("Workbook") or doc.get_named_stream("Book")
+    found, p = [], 0
+    while p + 4 <= len(data):
+        rid, n = data[p] | data[p + 1] << 8, data[p + 2] | data[p + 3] << 8
+        body = data[p + 4:p + 4 + n]
+        if rid & 0xFF == 9 and rid in (0x0009, 0x0209, 0x0409, 0x0809) and len(body) >= 4:
+            if body[2] | body[3] << 8 == 0x10:
+                found.append(False)
+        elif rid in (0x0000, 0x0200) and found:
+            found[-1] = True
+        p += 4 + n
+    return found
+
+
 def ansi_hex(s):
     return s.encode("cp1252", errors="replace").hex()
 
@@ -60,10 +81,13 @@ def ansi_hex(s):
 def main(folder):
     for path in sorted(glob.glob(os.path.join(folder, "*.xls"))):
         book = xlrd.open_workbook(path)
+        dims = dimensioned_sheets(path)
         lines = []
         for i in range(book.nsheets):
             sh = book.sheet_by_index(i)
-            rows = max(1, sh._dimnrows)  # the rows DIMENSIONS gives; one without it
+            # The rows DIMENSIONS gives; without it, up to the last row with a
+            # cell (one row at least).
+            rows = max(1, sh._dimnrows if dims[i] else sh.nrows)
             lines.append("sheet %d %d %s" % (i, rows, ansi_hex(sh.name)))
             for r in range(sh.nrows):
                 for c in range(sh.ncols):

@@ -28,6 +28,24 @@ const second = [
   [{t: 's', v: 'y'}, {t: 'n', v: 65536}],
 ];
 
+// Rows with cells from row 2 on, an empty row among them, and a last row
+// whose only cell is in the fourth column: the BIFF2 writer gives no
+// DIMENSIONS record, so the rows come from the cells.
+const sparse = [
+  [], [],
+  [{t: 's', v: 'first'}, {t: 'n', v: 1}],
+  [],
+  [{t: 'n', v: -7.25}, null, {t: 'b', v: true}],
+  [null, {t: 's', v: 'mid'}],
+  [], [], [],
+  [null, null, null, {t: 's', v: 'last'}],
+];
+{
+  const wb = XLSX.utils.book_new();
+  XLSX.utils.book_append_sheet(wb, sheet(sparse), 'Sparse');
+  XLSX.writeFile(wb, `${out}/sheetjs_sparse2.xls`, {bookType: 'biff2'});
+}
+
 for (const kind of ['biff2', 'biff5', 'biff8']) {
   const wb = XLSX.utils.book_new();
   XLSX.utils.book_append_sheet(wb, sheet(values), 'Values');

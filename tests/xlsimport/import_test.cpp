@@ -82,9 +82,10 @@ TEST(XlsImport, ExportsByNameAndOrdinal) {
 TEST(XlsImport, EveryPeerFixtureImportsExactly) {
   Plugin& p = Dll();
   ASSERT_TRUE(p.Ok());
-  const char* names[] = {"sheetjs_biff2", "sheetjs_biff5", "sheetjs_biff8", "xlwt_three", "xlwt_types",
-                         "writeexcel_long", "gnumeric_biff5", "gnumeric_biff8", "gnumeric_dual", "libreoffice_shared8",
-                         "names_gnumeric", "names_libreoffice", "names_poi"};
+  const char* names[] = {"sheetjs_biff2", "sheetjs_sparse2", "sheetjs_biff5", "sheetjs_biff8", "xlwt_three",
+                         "xlwt_types", "writeexcel_long", "gnumeric_biff5", "gnumeric_biff8", "gnumeric_dual",
+                         "gnumeric_rich5", "gnumeric_rich8", "libreoffice_shared8", "names_gnumeric",
+                         "names_libreoffice", "names_poi"};
   for (const char* name : names) {
     const std::string file = kFixtures + name + ".xls";
     std::vector<ExpectedSheet> sheets = ReadExpected(kFixtures + name + ".expected");
@@ -165,6 +166,11 @@ TEST(XlsImport, SheetDialogChoosesListsAndCancels) {
     EXPECT_EQ(s.owner, host);
     EXPECT_EQ(s.client.right - s.client.left, 281);
     EXPECT_EQ(s.client.bottom - s.client.top, 120);
+    // The label shows its whole text on one line in its font, above the list.
+    EXPECT_LE(s.labelText.cx, s.labelClient.right) << "text " << s.labelText.cx << " wide";
+    EXPECT_LE(s.labelText.cy, s.labelClient.bottom) << "text " << s.labelText.cy << " high";
+    EXPECT_LE(s.labelRect.bottom, s.comboRect.top);
+    EXPECT_LE(s.labelRect.right, s.client.right);
     // Rows 1 to LastRow of sheet B.
     std::vector<std::string> got;
     while (p.ReadRecord() == 0)
@@ -266,7 +272,11 @@ TEST(XlsImport, CallsOutOfOrderAndASecondOpen) {
   ASSERT_EQ(OpenSheet(kFixtures + "sheetjs_biff2.xls", 1, 0), 0);
   ASSERT_EQ(p.ReadRecord(), 0);
   EXPECT_EQ(p.Field(0), "Name");
-  EXPECT_EQ(p.ReadRecord(), 1); // no DIMENSIONS record: one row
+  // No DIMENSIONS record: the rows up to the last that holds a cell.
+  for (int row = 1; row <= 5; ++row)
+    EXPECT_EQ(p.ReadRecord(), 0) << row;
+  EXPECT_EQ(p.Field(0), "12.5");
+  EXPECT_EQ(p.ReadRecord(), 1);
 
   EXPECT_EQ(p.CloseFile(), 0);
 }

@@ -62,6 +62,10 @@ public:
     std::vector<std::string> items;
     std::string label, ok, cancel, check;
     RECT client = {};
+    // The label's client area, its text's extent in its font (one line), and
+    // the label's and the sheet list's places in the dialog.
+    RECT labelClient = {}, labelRect = {}, comboRect = {};
+    SIZE labelText = {};
     bool okDefault = false;
     HWND owner = nullptr;
   };
@@ -82,6 +86,24 @@ private:
     char buf[512] = {};
     GetWindowTextA(w, buf, sizeof buf);
     return buf;
+  }
+
+  void Measure(HWND dialog) {
+    HWND label = GetDlgItem(dialog, 100);
+    GetClientRect(label, &seen_.labelClient);
+    auto placeOf = [dialog](HWND w, RECT& r) {
+      GetWindowRect(w, &r);
+      MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+    };
+    placeOf(label, seen_.labelRect);
+    placeOf(GetDlgItem(dialog, 101), seen_.comboRect);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(label, WM_GETFONT, 0, 0)));
+    RECT r = {0, 0, 0, 0};
+    DrawTextA(dc, seen_.label.c_str(), -1, &r, DT_CALCRECT | DT_SINGLELINE);
+    seen_.labelText = {r.right, r.bottom};
+    SelectObject(dc, old);
+    DeleteDC(dc);
   }
 
   // The command a button click sends, again while the dialog stays open.
@@ -121,6 +143,7 @@ private:
       seen_.items.push_back(buf);
     }
     seen_.label = Text(GetDlgItem(dialog, 100));
+    Measure(dialog);
     seen_.ok = Text(GetDlgItem(dialog, IDOK));
     seen_.cancel = Text(GetDlgItem(dialog, IDCANCEL));
     seen_.check = Text(GetDlgItem(dialog, 102));

@@ -217,9 +217,14 @@ TEST(XlsReader, CellRecordsOfEveryLayout) {
     r.add(0x0204, b);
   }
   r.add(0x0204, Cell(0, 3).u16(40).u8(0).str("cut")); // count beyond the record
-  r.add(0x00D6, Cell(0, 4).u16(4).str("rich").u16(0));
+  // RSTRING: a BIFF8 string (option byte, 8-bit or UTF-16 text), then the
+  // formatting runs (count, then character position and font of each).
+  r.add(0x00D6, Cell(0, 4).u16(4).u8(0).str("rich").u16(2).u16(0).u16(5).u16(2).u16(6));
+  r.add(0x00D6, Cell(0, 5).u16(4).u8(1).wide(L"\x3b3\x20ac\xe9" L"z").u16(1).u16(1).u16(5));
+  r.add(0x00D6, Cell(0, 6).u16(9).u8(0).str("cut")); // count beyond the record
   cases.push_back({"BIFF8 LABEL and RSTRING", book8(r),
-                   {{0, 0, 0, "abc"}, {0, 1, 0, "abc"}, {0, 2, 0, "\xE9\x80"}, {0, 3, 0, "cut"}, {0, 4, 0, "rich"}}});
+                   {{0, 0, 0, "abc"}, {0, 1, 0, "abc"}, {0, 2, 0, "\xE9\x80"}, {0, 3, 0, "cut"}, {0, 4, 0, "rich"},
+                    {0, 5, 0, "?\x80\xE9" "z"}, {0, 6, 0, "cut"}}});
 
   r = Records();
   r.add(0x0204, Cell(0, 0).u16(5).str("hello"));
@@ -228,8 +233,10 @@ TEST(XlsReader, CellRecordsOfEveryLayout) {
   r.add(0x0006, Formula(2, 0, TaggedResult(1, 1), 0, {0x1D, 0x01}));
   r.add(0x0006, Formula(3, 0, TaggedResult(2, 0x1D), 0, {0x1C, 0x1D}));
   r.add(0x0006, Formula(4, 0, NumberResult(7.25), 0, {0x1F, 0, 0, 0, 0, 0, 0, 0x1D, 0x40}));
-  cases.push_back({"BIFF5 LABEL and formula results", book5(r),
-                   {{0, 0, 0, "hello"}, {0, 0, 1, "x"}, {0, 0, 2, "TRUE"}, {0, 0, 3, "#NAME?"}, {0, 0, 4, "7.25"}}});
+  r.add(0x00D6, Cell(0, 1).u16(4).str("r\xE9" "ch").u8(1).u8(0).u8(5)); // RSTRING: 8-bit text, then runs
+  cases.push_back({"BIFF5 LABEL, RSTRING and formula results", book5(r),
+                   {{0, 0, 0, "hello"}, {0, 0, 1, "x"}, {0, 0, 2, "TRUE"}, {0, 0, 3, "#NAME?"}, {0, 0, 4, "7.25"},
+                    {0, 1, 0, "r\xE9" "ch"}}});
 
   // Array and table formulas with a text result: ARRAY or TABLE stands
   // between the FORMULA and its STRING.
@@ -369,6 +376,37 @@ TEST(XlsReader, CellRecordsOfEveryLayout) {
     }
     CheckCells(book, c.expect, c.what);
     DeleteFileA(path.c_str());
+  }
+}
+
+// A sheet without DIMENSIONS ends at the last row that holds a cell (row 0
+// when it has none); a sheet with it keeps what the record says.
+TEST(XlsReader, LastRowWithoutDimensions) {
+  Records scattered, blankOnly, dimensioned, empty, last, biff2;
+  scattered.add(0x0203, Cell(3, 0).f64(1)).add(0x0204, Cell(9, 2).u16(1).u8(0).str("x")).add(0x0203, Cell(5, 1).f64(2));
+  blankOnly.add(0x0201, Cell(7, 4));
+  dimensioned.add(0x0200, Body().u32(0).u32(3).u16(0).u16(1).u16(0)).add(0x0203, Cell(9, 0).f64(1));
+  Records dimensioned5;
+  dimensioned5.add(0x0200, Body().u16(0).u16(3).u16(0).u16(1).u16(0)).add(0x0203, Cell(9, 0).f64(1));
+  last.add(0x0203, Cell(65535, 3).f64(1)).add(0x0203, Cell(2, 0).f64(1));
+  biff2.add(0x0004, Cell2(0, 0).u8(1).str("a")).add(0x0003, Cell2(12, 3).f64(2)).add(0x0002, Cell2(4, 1).u16(3));
+  struct Case {
+    std::string what, path;
+    std::vector<int> lastRows;
+  } cases[] = {
+      {"BIFF8", WriteBook(true, {{"A", scattered}, {"B", blankOnly}, {"C", dimensioned}, {"D", empty}, {"E", last}}),
+       {9, 7, 2, 0, 65535}},
+      {"BIFF5", WriteBook(false, {{"A", scattered}, {"B", dimensioned5}}), {9, 2}},
+      {"BIFF2", WritePlain(0x0009, biff2), {12}},
+  };
+  for (const Case& c : cases) {
+    TXLSWorkbook book;
+    book.Filename = c.path;
+    book.Read();
+    ASSERT_EQ(book.Sheets().Count(), static_cast<int>(c.lastRows.size())) << c.what;
+    for (size_t i = 0; i < c.lastRows.size(); ++i)
+      EXPECT_EQ(book.Sheets().GetItem(static_cast<int>(i))->LastRow, c.lastRows[i]) << c.what << " sheet " << i;
+    DeleteFileA(c.path.c_str());
   }
 }
 
@@ -515,10 +553,11 @@ TEST(XlsReader, RefusedAndDamagedFiles) {
 // Every cell of every peer-made fixture, whatever its DIMENSIONS record says.
 TEST(XlsReader, PeerFixturesCellByCell) {
   const std::string folder = XLS_FIXTURES "/import/";
-  const char* names[] = {"sheetjs_biff2", "sheetjs_biff5", "sheetjs_biff8", "xlwt_three", "xlwt_types",
-                         "writeexcel_long", "gnumeric_biff5", "gnumeric_biff8", "gnumeric_dual", "libreoffice_shared8"};
-  const TExcelVersion versions[] = {xvExcel21, xvExcel50, xvExcel97, xvExcel97, xvExcel97,
-                                    xvExcel97, xvExcel50, xvExcel97, xvExcel97, xvExcel97};
+  const char* names[] = {"sheetjs_biff2", "sheetjs_sparse2", "sheetjs_biff5", "sheetjs_biff8", "xlwt_three",
+                         "xlwt_types", "writeexcel_long", "gnumeric_biff5", "gnumeric_biff8", "gnumeric_dual",
+                         "gnumeric_rich5", "gnumeric_rich8", "libreoffice_shared8"};
+  const TExcelVersion versions[] = {xvExcel21, xvExcel21, xvExcel50, xvExcel97, xvExcel97, xvExcel97, xvExcel97,
+                                    xvExcel50, xvExcel97, xvExcel97, xvExcel50, xvExcel97, xvExcel97};
   for (size_t n = 0; n < sizeof(names) / sizeof(names[0]); ++n) {
     std::vector<ExpectedSheet> sheets = ReadExpected(folder + names[n] + ".expected");
     TXLSWorkbook book;

@@ -76,6 +76,20 @@ inline void WriteFile(const std::string& path, const Bytes& data) {
   fclose(f);
 }
 
+// The whole file; empty when it cannot be read.
+inline Bytes ReadAll(const std::string& path) {
+  Bytes out;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f)
+    return out;
+  uint8_t buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+    out.insert(out.end(), buf, buf + n);
+  fclose(f);
+  return out;
+}
+
 inline void Check(HRESULT hr, const char* what) {
   if (FAILED(hr))
     throw std::runtime_error(std::string("storage call failed: ") + what);

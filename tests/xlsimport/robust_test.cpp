@@ -14,6 +14,7 @@
 
 #include "XLSWorkbook.h"
 #include "book_builder.h"
+#include "dialog_answerer.h"
 #include "main.h"
 #include "platform/exceptions.h"
 #include "platform/messages.h"
@@ -42,19 +43,6 @@ Bytes ReadStream(const std::string& path, const wchar_t* name) {
     s->Release();
   }
   root->Release();
-  return out;
-}
-
-Bytes ReadAll(const std::string& path) {
-  Bytes out;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f)
-    return out;
-  uint8_t buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-    out.insert(out.end(), buf, buf + n);
-  fclose(f);
   return out;
 }
 
@@ -142,49 +130,7 @@ TEST(XlsRobust, MutatedWorkbooksOpenOrFailCleanly) {
   for (const Source& s : sources)
     ASSERT_FALSE(s.stream.empty());
 
-  // Answers every sheet dialog with OK (sometimes skipping the first row).
-  std::atomic<bool> stop{false};
-  const DWORD mainThread = GetCurrentThreadId();
-  std::thread answer([&] {
-    int n = 0;
-    while (!stop) {
-      HWND dialog = nullptr;
-      EnumThreadWindows(
-          mainThread,
-          [](HWND w, LPARAM p) -> BOOL {
-            char t[64] = {};
-            GetWindowTextA(w, t, sizeof t);
-            if (strcmp(t, "Import from Excel. Options") == 0 && IsWindowVisible(w)) {
-              *reinterpret_cast<HWND*>(p) = w;
-              return FALSE;
-            }
-            return TRUE;
-          },
-          reinterpret_cast<LPARAM>(&dialog));
-      if (dialog) {
-        if (++n % 3 == 0)
-          SendMessageA(GetDlgItem(dialog, 102), BM_SETCHECK, BST_CHECKED, 0);
-        SendMessageA(GetDlgItem(dialog, 101), CB_SETCURSEL, n % 2, 0);
-        // OK as the button would send it, again while the dialog stays.
-        for (int k = 0; k < 50 && IsWindow(dialog) && !stop; ++k) {
-          PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                       reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
-          Sleep(20);
-        }
-      }
-      Sleep(2);
-    }
-  });
-
-  struct Joiner {
-    std::atomic<bool>& stop;
-    std::thread& t;
-    ~Joiner() {
-      stop = true;
-      if (t.joinable())
-        t.join();
-    }
-  } joiner{stop, answer};
+  SheetDialogAnswerer answer(GetCurrentThreadId());
 
   std::mt19937 rng(20261214);
   const std::string path = TempPath("mutated.xls");
@@ -241,8 +187,6 @@ TEST(XlsRobust, MutatedWorkbooksOpenOrFailCleanly) {
     if (i == 200)
       baseline = Usage();
   }
-  stop = true;
-  answer.join();
   DeleteFileA(path.c_str());
   platform::SetShowMessageHook(nullptr);
   EXPECT_LT(slowest, 5.0);
