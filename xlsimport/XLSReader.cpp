@@ -48,7 +48,7 @@ static constexpr R::Dispatch kDispatch[] = {
     {0x0019, 0, PAST}, // WINDOWPROTECT
     {0x001A, 0, PAST}, // VERTICALPAGEBREAKS
     {0x001B, 0, PAST}, // HORIZONTALPAGEBREAKS
-    {0x001C, 0, PAST}, // NOTE
+    {0x001C, 8, &R::ReadNote},
     {0x001D, 0, PAST}, // SELECTION
     {0x0022, 0, PAST}, // DATEMODE
     {0x0023, 0, &R::ReadExternName}, {0x0223, 0, &R::ReadExternName},
@@ -67,7 +67,7 @@ static constexpr R::Dispatch kDispatch[] = {
     {0x004D, 0, PAST}, // PLS
     {0x0055, 0, PAST}, // DEFCOLWIDTH
     {0x005C, 0, PAST}, // WRITEACCESS
-    {0x005D, 0, PAST}, // OBJ
+    {0x005D, 0, &R::ReadObj},
     {0x005F, 0, PAST}, // SAVERECALC
     {0x007D, 0, &R::ReadColInfo},
     {0x007E, 10, &R::ReadRK}, {0x027E, 10, &R::ReadRK},
@@ -100,8 +100,8 @@ static constexpr R::Dispatch kDispatch[] = {
     {0x0161, 0, PAST}, // DSF
     {0x01AE, 0, &R::ReadSupBook},
     {0x01AF, 0, PAST}, // PROT4REV
-    {0x01B2, 0, PAST}, // DVAL
-    {0x01B6, 0, PAST}, // TXO
+    {0x01B2, 18, &R::ReadDVal},
+    {0x01B6, 0, &R::ReadTXO},
     {0x01B7, 0, PAST}, // REFRESHALL
     {0x01B8, 0, PAST}, // HLINK
     {0x01BC, 0, PAST}, // PROT4REVPASS
@@ -693,6 +693,25 @@ int TXLSReader::ApplySharedFormula(uint16_t col, uint16_t row) {
     }
   }
   return -1;
+}
+
+bool TXLSReader::ReadFollowing(uint16_t id) {
+  TBIFFHeader h;
+  const int32_t n = stream_.ReadRecordHeader(h);
+  if (n < 4 || h.id != id) {
+    if (n > 0)
+      stream_.Seek(-n, 1);
+    return false;
+  }
+  header_ = h;
+  if (h.length > buffer_.size()) {
+    stream_.Seek(h.length, 1);
+    length_ = 0;
+  } else {
+    const int32_t got = stream_.Read(buffer_.data(), h.length);
+    length_ = static_cast<uint32_t>(got > 0 ? got : 0);
+  }
+  return true;
 }
 
 } // namespace xls
