@@ -24,7 +24,10 @@ std::string TDataValidation::Expression(const std::vector<uint8_t>& tokens) cons
   static const TFormulaNameLookup none;
   auto* owner = static_cast<const TDataValidations*>(Collection());
   const int n = static_cast<int>(tokens.size());
-  return DecodeFormulaText(xvExcel97, tokens.data(), n, 0, 0, owner ? owner->NameLookup() : none, n);
+  // Relative references count from the first cell of the first area.
+  const TArea* first = areas_.Count() > 0 ? areas_[0] : nullptr;
+  return DecodeFormulaText(xvExcel97, tokens.data(), n, first ? first->Col1 : 0, first ? first->Row1 : 0,
+                           owner ? owner->NameLookup() : none, n);
 }
 
 } // namespace xls
@@ -76,15 +79,16 @@ void TXLSReader::ReadDV() {
 }
 
 void TXLSReader::ReadDVString(const TRecordView& body, size_t& at, std::string& text) {
+  // A character count, an option byte (there also for an empty text), the
+  // characters; UTF-16 texts are kept as their bytes.
   const size_t count = body.U16(at);
-  at += 2;
+  const uint8_t option = body.U8(at + 2);
+  at += 3;
   text.clear();
   if (count == 0)
     return;
-  const uint8_t option = body.U8(at++);
   if (option > 1)
     throw platform::Exception(SUnhandledDVString);
-  // UTF-16 texts are kept as their bytes.
   const size_t bytes = option == 1 ? 2 * count : count;
   text.assign(reinterpret_cast<const char*>(body.At(at)), std::min(bytes, body.Available(at)));
   at += bytes;

@@ -38,7 +38,8 @@ class TDataValidation : public platform::TCollectionItem {
 public:
   explicit TDataValidation(platform::TCollection* collection);
 
-  // The formula text of each expression; empty without tokens.
+  // The formula text of each expression; empty without tokens. Relative
+  // references are shown from the first cell of the first area.
   std::string GetExpression1() const { return Expression(expression1_); }
   std::string GetExpression2() const { return Expression(expression2_); }
   // A copy of n token bytes replaces the expression's tokens.

@@ -1,11 +1,14 @@
 #!/usr/bin/python3
 # Comments, data validations of every kind, an embedded chart and a chart
-# sheet, made as an Office Open XML workbook with python3-openpyxl, written
-# as BIFF8 by LibreOffice headless, and that file written again by
-# Gnumeric's ssconvert (which brings no charts over from the first format);
+# sheet, made as an Office Open XML workbook with python3-openpyxl and
+# written as BIFF8 by LibreOffice headless and by Gnumeric's ssconvert;
 # beside each the same workbook without them (_plain) and what the source
-# declared (.objects, in the format of gen_objects_writeexcel.pl). Both
-# writers keep the chart sheet as a worksheet holding the chart.
+# declared (.objects, in the format of gen_objects_writeexcel.pl).
+# LibreOffice keeps the chart sheet as a worksheet holding the chart.
+# ssconvert brings no charts over from this format (the chart sheet becomes
+# an empty worksheet), writes a zero byte after the prompt title of a rule
+# without prompt text, which its count leaves out (so its source has no such
+# title) and keeps the commas of a list.
 # Run by make_objects_fixtures.sh.
 import os
 import shutil
@@ -42,7 +45,7 @@ VALID = [
 ]
 
 
-def book(path, plain):
+def book(path, plain, no_lone_titles):
     wb = Workbook()
     data = wb.active
     data.title = "Data"
@@ -58,6 +61,8 @@ def book(path, plain):
         for s, r, c, text in NOTES:
             sheets[s].cell(r + 1, c + 1).comment = Comment(text, "gen")
         for s, areas, kind, op, f1, f2, style, it, im, et, em in VALID:
+            if no_lone_titles and not im:
+                it = None
             dv = DataValidation(type=kind, operator=op, formula1=f1, formula2=f2, errorStyle=style,
                                 promptTitle=it, prompt=im, errorTitle=et, error=em, allow_blank=True,
                                 showInputMessage=True, showErrorMessage=True)
@@ -86,10 +91,11 @@ def col_row(ref):
     return int(ref[1:]) - 1, col
 
 
-def declare(path, empty_text, list_separator):
+def declare(path, empty_text, list_separator, no_formula, titles_alone, charts):
     """The declared objects as the writer stores them: a prompt or error text
     with characters beyond ASCII as its UTF-16 bytes, an empty one as
-    empty_text, a list of values with list_separator between them."""
+    empty_text, a list of values with list_separator between them, a second
+    formula not given as no_formula."""
 
     def hexa(s):
         return s.encode("cp1252").hex() if s else "-"
@@ -102,7 +108,7 @@ def declare(path, empty_text, list_separator):
 
     def formula(f):
         if not f:
-            return "-"
+            return no_formula.encode().hex() if no_formula else "-"
         if f.startswith('"'):
             f = f.replace(",", list_separator)
         return f.encode("cp1252").hex()
@@ -116,10 +122,12 @@ def declare(path, empty_text, list_separator):
                 first, _, last = a.partition(":")
                 (r1, c1), (r2, c2) = col_row(first), col_row(last or first)
                 rects.append("%d,%d,%d,%d" % (r1, r2, c1, c2))
+            if not titles_alone and not im:
+                it = None
             f.write("valid %d %d %d %d %s %s %s %s %s %s %s\n" % (
                 s, TYPES[kind], STYLES[style], OPERATORS[op], stored(it), stored(et), stored(im), stored(em),
                 formula(f1), formula(f2), ";".join(rects)))
-        for name in ("Data", "Trend"):
+        for name in charts:
             f.write("chart %s\n" % ("\0" + name).encode().hex())
 
 
@@ -128,18 +136,19 @@ try:
     for plain in (False, True):
         suffix = "_plain" if plain else ""
         src = os.path.join(tmp, "objects%s.xlsx" % suffix)
-        book(src, plain)
+        book(src, plain, False)
         lo = os.path.join(tmp, "lo")
         os.makedirs(lo, exist_ok=True)
         subprocess.run(["soffice", "--headless", "--convert-to", "xls:MS Excel 97", "--outdir", lo, src],
                        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                        env=dict(os.environ, HOME=tmp))
-        made = os.path.join(out, "libreoffice_objects%s.xls" % suffix)
-        shutil.copy(os.path.join(lo, "objects%s.xls" % suffix), made)
-        subprocess.run(["ssconvert", "-T", "Gnumeric_Excel:excel_biff8", made,
+        shutil.copy(os.path.join(lo, "objects%s.xls" % suffix), os.path.join(out, "libreoffice_objects%s.xls" % suffix))
+        src = os.path.join(tmp, "ascii%s.xlsx" % suffix)
+        book(src, plain, True)
+        subprocess.run(["ssconvert", "-T", "Gnumeric_Excel:excel_biff8", src,
                         os.path.join(out, "gnumeric_objects%s.xls" % suffix)],
                        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    declare(os.path.join(out, "libreoffice_objects.objects"), "\0", "\0")
-    declare(os.path.join(out, "gnumeric_objects.objects"), "", "\0")
+    declare(os.path.join(out, "libreoffice_objects.objects"), "\0", "\0", "0", True, ("Data", "Trend"))
+    declare(os.path.join(out, "gnumeric_objects.objects"), "", ",", "", False, ())
 finally:
     shutil.rmtree(tmp)

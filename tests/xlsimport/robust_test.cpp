@@ -25,24 +25,6 @@ struct Source {
   Bytes stream;
 };
 
-Bytes ReadStream(const std::string& path, const wchar_t* name) {
-  std::wstring w(path.begin(), path.end());
-  IStorage* root = nullptr;
-  Bytes out;
-  if (FAILED(StgOpenStorage(w.c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, &root)))
-    return out;
-  IStream* s = nullptr;
-  if (SUCCEEDED(root->OpenStream(name, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &s))) {
-    uint8_t buf[4096];
-    ULONG n = 0;
-    while (SUCCEEDED(s->Read(buf, sizeof buf, &n)) && n > 0)
-      out.insert(out.end(), buf, buf + n);
-    s->Release();
-  }
-  root->Release();
-  return out;
-}
-
 Bytes ReadAll(const std::string& path) {
   Bytes out;
   FILE* f = fopen(path.c_str(), "rb");
