@@ -12,6 +12,7 @@
 
 #include "XLSWorkbook.h"
 #include "book_builder.h"
+#include "dialog_answer.h"
 #include "main.h"
 #include "platform/exceptions.h"
 #include "platform/messages.h"
@@ -122,49 +123,7 @@ TEST(XlsRobust, MutatedWorkbooksOpenOrFailCleanly) {
   for (const Source& s : sources)
     ASSERT_FALSE(s.stream.empty());
 
-  // Answers every sheet dialog with OK (sometimes skipping the first row).
-  std::atomic<bool> stop{false};
-  const DWORD mainThread = GetCurrentThreadId();
-  std::thread answer([&] {
-    int n = 0;
-    while (!stop) {
-      HWND dialog = nullptr;
-      EnumThreadWindows(
-          mainThread,
-          [](HWND w, LPARAM p) -> BOOL {
-            char t[64] = {};
-            GetWindowTextA(w, t, sizeof t);
-            if (strcmp(t, "Import from Excel. Options") == 0 && IsWindowVisible(w)) {
-              *reinterpret_cast<HWND*>(p) = w;
-              return FALSE;
-            }
-            return TRUE;
-          },
-          reinterpret_cast<LPARAM>(&dialog));
-      if (dialog) {
-        if (++n % 3 == 0)
-          SendMessageA(GetDlgItem(dialog, 102), BM_SETCHECK, BST_CHECKED, 0);
-        SendMessageA(GetDlgItem(dialog, 101), CB_SETCURSEL, n % 2, 0);
-        // OK as the button would send it, again while the dialog stays.
-        for (int k = 0; k < 50 && IsWindow(dialog) && !stop; ++k) {
-          PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                       reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
-          Sleep(20);
-        }
-      }
-      Sleep(2);
-    }
-  });
-
-  struct Joiner {
-    std::atomic<bool>& stop;
-    std::thread& t;
-    ~Joiner() {
-      stop = true;
-      if (t.joinable())
-        t.join();
-    }
-  } joiner{stop, answer};
+  SheetDialogAnswerer answer(GetCurrentThreadId());
 
   std::mt19937 rng(20261214);
   const std::string path = TempPath("mutated.xls");
@@ -221,8 +180,7 @@ TEST(XlsRobust, MutatedWorkbooksOpenOrFailCleanly) {
     if (i == 200)
       baseline = Usage();
   }
-  stop = true;
-  answer.join();
+  answer.Stop();
   DeleteFileA(path.c_str());
   platform::SetShowMessageHook(nullptr);
   EXPECT_LT(slowest, 5.0);
