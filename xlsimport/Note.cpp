@@ -53,29 +53,32 @@ void TNote::AssignNote(const TNote& source) {
   text_ = source.text_;
 }
 
-} // namespace xls
-
 // ---- the comment records of a BIFF8 sheet ----
 
-namespace xls {
+TObjRecord ReadObjSubRecords(const uint8_t* body, size_t length) {
+  // Sub-records: type, size, data; the common object data come first.
+  TRecordView r(body, length);
+  TObjRecord obj;
+  for (size_t at = 0; r.Available(at) >= 4; at += 4u + r.U16(at + 2)) {
+    const uint16_t type = r.U16(at);
+    if (type == 0x0015 && r.Available(at) >= 8) {
+      obj.objectType = r.U16(at + 4);
+      obj.objectId = r.U16(at + 6);
+    } else if (type == 0x000D) {
+      obj.note = true;
+      break;
+    }
+  }
+  return obj;
+}
 
 void TXLSReader::ReadObj() {
   // Objects of earlier versions are laid out otherwise.
   if (owner_.GetVersion() != xvExcel97)
     return;
-  // Sub-records: type, size, data. The common object data come first and
-  // give the object's id; a note structure makes the object a comment.
-  TRecordView r = Body();
-  int32_t objectId = -1;
-  for (size_t at = 0; r.Available(at) >= 4; at += 4u + r.U16(at + 2)) {
-    const uint16_t type = r.U16(at);
-    if (type == 0x0015 && r.Available(at) >= 8)
-      objectId = r.U16(at + 6);
-    else if (type == 0x000D) {
-      ReadNoteObject(objectId);
-      return;
-    }
-  }
+  const TObjRecord obj = ReadObjSubRecords(buffer_.data(), length_);
+  if (obj.note)
+    ReadNoteObject(obj.objectId);
 }
 
 void TXLSReader::ReadNoteObject(int32_t objectId) {

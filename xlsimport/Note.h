@@ -11,6 +11,16 @@ namespace xls {
 
 class TSheet;
 
+// What the sub-records of a BIFF8 OBJ record tell, read up to the note
+// structure of a comment: the object's type and id from its common data (-1
+// without them) and whether the object is a comment.
+struct TObjRecord {
+  int32_t objectType = -1;
+  int32_t objectId = -1;
+  bool note = false;
+};
+TObjRecord ReadObjSubRecords(const uint8_t* body, size_t length);
+
 class TNote : public TAnchorObject {
 public:
   explicit TNote(platform::TCollection* collection);
@@ -42,13 +52,9 @@ private:
   std::vector<std::string> text_;
 };
 
-class TNotes : public platform::TOwnedCollection<TNote> {
+class TNotes : public platform::TOwnerCollection<TNote, TSheet> {
 public:
-  explicit TNotes(TSheet* owner) : owner_(owner) {}
-  TSheet* GetOwner() const { return owner_; }
-
-private:
-  TSheet* owner_;
+  using TOwnerCollection::TOwnerCollection;
 };
 
 } // namespace xls

@@ -30,11 +30,7 @@ std::string TDataValidation::Expression(const std::vector<uint8_t>& tokens) cons
                            owner ? owner->NameLookup() : none, n);
 }
 
-} // namespace xls
-
 // ---- the validation records of a sheet ----
-
-namespace xls {
 
 void TXLSReader::ReadDVal() {
   // The count of DV records that follow; only those that are there are read.

@@ -25,13 +25,9 @@ public:
   uint16_t Row1 = 0, Row2 = 0, Col1 = 0, Col2 = 0;
 };
 
-class TAreas : public platform::TOwnedCollection<TArea> {
+class TAreas : public platform::TOwnerCollection<TArea, TDataValidation> {
 public:
-  explicit TAreas(TDataValidation* owner) : owner_(owner) {}
-  TDataValidation* GetOwner() const { return owner_; }
-
-private:
-  TDataValidation* owner_;
+  using TOwnerCollection::TOwnerCollection;
 };
 
 class TDataValidation : public platform::TCollectionItem {
@@ -65,15 +61,13 @@ private:
   TAreas areas_;
 };
 
-class TDataValidations : public platform::TOwnedCollection<TDataValidation> {
+class TDataValidations : public platform::TOwnerCollection<TDataValidation, TSheet> {
 public:
   // The lookup turns the names and sheets of the formulas into text.
-  TDataValidations(TSheet* owner, TFormulaNameLookup lookup) : owner_(owner), lookup_(std::move(lookup)) {}
-  TSheet* GetOwner() const { return owner_; }
+  TDataValidations(TSheet* owner, TFormulaNameLookup lookup) : TOwnerCollection(owner), lookup_(std::move(lookup)) {}
   const TFormulaNameLookup& NameLookup() const { return lookup_; }
 
 private:
-  TSheet* owner_;
   TFormulaNameLookup lookup_;
 };
 

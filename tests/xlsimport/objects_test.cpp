@@ -312,14 +312,16 @@ TEST(XlsNoteRecords, TextsCellsAndAnchors) {
       const int row = std::get<0>(c.notes[i]), col = std::get<1>(c.notes[i]);
       EXPECT_EQ(n->GetCellRow(), row) << c.what;
       EXPECT_EQ(n->GetCellCol(), col) << c.what;
-      if (std::get<2>(c.notes[i]) != "*")
+      if (std::get<2>(c.notes[i]) != "*") {
         EXPECT_EQ(Lines(*n), std::get<2>(c.notes[i])) << c.what;
-      if (std::string(c.what) != "no NOTE record keeps cell A1 and no anchor")
+      }
+      if (std::string(c.what) != "no NOTE record keeps cell A1 and no anchor") {
         EXPECT_EQ(std::vector<int>({n->Row1, n->Col1, n->Row2, n->Col2}),
                   std::vector<int>({std::max(row - 1, 0), col + 1, std::max(row - 1, 0) + 2, col + 3}))
             << c.what;
-      else
+      } else {
         EXPECT_EQ(n->Row2 + n->Col2, 0) << c.what;
+      }
     }
   }
 }
@@ -341,6 +343,12 @@ TEST(XlsNoteRecords, OnlyBiff8ObjectsAreRead) {
   ReadInto(book8, BookAround(cut));
   ExpectFollowingRecordsRead(book8, "cut OBJ");
   EXPECT_EQ(book8.Sheets().GetItem(0)->Notes().Count(), 0);
+  // What the drawing reader may ask of an OBJ.
+  const Bytes chart = ObjBody(0x05, 6, false).b, comment = ObjBody(0x19, 2, true).b;
+  const TObjRecord c = ReadObjSubRecords(chart.data(), chart.size());
+  EXPECT_EQ(std::vector<int>({c.objectType, c.objectId, c.note}), std::vector<int>({5, 6, 0}));
+  const TObjRecord n = ReadObjSubRecords(comment.data(), comment.size());
+  EXPECT_EQ(std::vector<int>({n.objectType, n.objectId, n.note}), std::vector<int>({0x19, 2, 1}));
 }
 
 TEST(XlsValidationRecords, RulesTextsFormulasAndAreas) {
@@ -682,8 +690,9 @@ TEST(ObjectWorkbooks, KeepTheCellsOfTheirTwinsWithoutObjects) {
       TSheet* a = objects.Sheets().GetItem(s);
       // A chart sheet kept as a worksheet has no twin and no cells.
       TSheet* b = s < plain.Sheets().Count() ? plain.Sheets().GetItem(s) : nullptr;
-      if (b)
+      if (b) {
         EXPECT_EQ(a->GetName(), b->GetName()) << writer;
+      }
       for (int row = 0; row < 40; ++row)
         for (int col = 0; col < 256; ++col)
           EXPECT_EQ(a->CellAsText(col, row), b ? b->CellAsText(col, row) : std::string())
