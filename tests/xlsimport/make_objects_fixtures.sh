@@ -3,7 +3,7 @@
 # its twin without them, what their sources declared (.objects) and the
 # field texts xlrd reads (.expected). Tools: libspreadsheet-writeexcel-perl,
 # python3-openpyxl, libreoffice-calc-nogui (soffice), gnumeric (ssconvert),
-# python3-xlrd.
+# libapache-poi-java with a JDK, python3-xlrd.
 #   sh make_objects_fixtures.sh
 # The .objects files, one line per object:
 #   note <sheet> <row> <column> <hex text, lines joined by LF>
@@ -19,4 +19,5 @@ out=$here/fixtures/objects
 mkdir -p "$out"
 perl "$here/gen_objects_writeexcel.pl" "$out"
 /usr/bin/python3 "$here/gen_objects_office.py" "$out"
+sh "$here/gen_objects_poi.sh" "$out"
 /usr/bin/python3 "$here/gen_expected.py" "$out"

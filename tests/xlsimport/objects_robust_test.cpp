@@ -202,7 +202,7 @@ TEST(XlsObjectsRobust, ChangedObjectRecordsOpenOrFailCleanly) {
   };
   std::vector<Source> sources;
   const std::string path = TempPath("objects.xls");
-  for (const char* writer : {"writeexcel", "libreoffice", "gnumeric"}) {
+  for (const char* writer : {"writeexcel", "libreoffice", "gnumeric", "poi"}) {
     const Bytes whole = ReadStream(std::string(XLS_FIXTURES "/objects/") + writer + "_objects.xls", L"Workbook");
     ASSERT_FALSE(whole.empty()) << writer;
     for (const Bytes& one : OneSheetBooks(whole)) {

@@ -1,7 +1,7 @@
 // Cell comments, data validations, anchors and chart substreams: the model
 // classes, the records built by hand, and workbooks written by WriteExcel,
-// LibreOffice and Gnumeric that hold what their sources declared and keep
-// the cells of the same workbooks without those objects.
+// LibreOffice, Gnumeric and Apache POI that hold what their sources declared
+// and keep the cells of the same workbooks without those objects.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -600,7 +600,7 @@ std::vector<std::vector<RawRecord>> ChartSubstreams(const Bytes& stream) {
 } // namespace
 
 TEST(ObjectWorkbooks, HoldWhatTheirWritersDeclared) {
-  for (const char* writer : {"writeexcel", "libreoffice", "gnumeric"}) {
+  for (const char* writer : {"writeexcel", "libreoffice", "gnumeric", "poi"}) {
     const std::string base = kObjects + writer + "_objects";
     const Declared declared = ReadDeclared(base + ".objects");
     ASSERT_FALSE(declared.notes.empty()) << writer;
@@ -667,7 +667,7 @@ TEST(ObjectWorkbooks, HoldWhatTheirWritersDeclared) {
 // The same workbooks without comments, validations and charts have the same
 // cells, and both read as xlrd reads them.
 TEST(ObjectWorkbooks, KeepTheCellsOfTheirTwinsWithoutObjects) {
-  for (const char* writer : {"writeexcel", "libreoffice", "gnumeric"}) {
+  for (const char* writer : {"writeexcel", "libreoffice", "gnumeric", "poi"}) {
     for (const char* suffix : {"_objects", "_objects_plain"}) {
       const std::string name = std::string(writer) + suffix;
       const std::vector<ExpectedSheet> sheets = ReadExpected(kObjects + name + ".expected");
