@@ -222,7 +222,8 @@ void TPrinter::BeginDoc() {
     throw EPrinter("Printer selected is not valid");
   DOCINFOA doc{};
   doc.cbSize = sizeof doc;
-  doc.lpszDocName = title_.empty() ? nullptr : title_.c_str();
+  // An empty title goes as an empty name: the spooler drops a job without one.
+  doc.lpszDocName = title_.c_str();
   if (StartDocA(dc, &doc) <= 0) {
     DeleteDC(dc);
     throw EPrinter("The print job could not be started");
@@ -255,8 +256,10 @@ void TPrinter::NewPage() {
   CheckPrinting(true);
   if (pageOpen_) {
     pageOpen_ = false;
-    if (::EndPage(job_) <= 0)
+    if (::EndPage(job_) <= 0) {
+      Abort();
       throw EPrinter("The page could not be ended");
+    }
   }
   StartPage();
   ++pageNumber_;
@@ -264,23 +267,31 @@ void TPrinter::NewPage() {
 
 void TPrinter::EndDoc() {
   CheckPrinting(true);
-  if (pageOpen_)
-    ::EndPage(job_);
-  ::EndDoc(job_);
-  DeleteDC(job_);
-  job_ = nullptr;
-  printing_ = false;
+  const bool pageEnded = !pageOpen_ || ::EndPage(job_) > 0;
   pageOpen_ = false;
-  canvas_.SetHandle(nullptr);
+  if (!pageEnded) {
+    Abort();
+    throw EPrinter("The page could not be ended");
+  }
+  if (::EndDoc(job_) <= 0) {
+    // The spooler did not take the job: nothing was printed.
+    Abort();
+    throw EPrinter("The print job could not be ended");
+  }
+  CloseJob();
 }
 
 void TPrinter::Abort() {
   CheckPrinting(true);
   ::AbortDoc(job_);
+  CloseJob();
+  aborted_ = true;
+}
+
+void TPrinter::CloseJob() {
   DeleteDC(job_);
   job_ = nullptr;
   printing_ = false;
-  aborted_ = true;
   pageOpen_ = false;
   canvas_.SetHandle(nullptr);
 }

@@ -53,7 +53,8 @@ public:
   // Print jobs. BeginDoc starts the job and its first page; NewPage ends the
   // page and starts the next; EndDoc ends the last page and hands the job to
   // the spooler; Abort throws the job away. EPrinter on calls out of order
-  // or when the spooler refuses the job.
+  // or when the spooler refuses the job; a job whose page cannot be ended,
+  // or that EndDoc cannot hand over, is aborted first.
   void BeginDoc();
   void NewPage();
   void EndDoc();
@@ -81,6 +82,8 @@ private:
   void Select(int index, HGLOBAL devMode);
   void FreeInfoContext();
   void CheckPrinting(bool wanted);
+  // Frees the job's device context; no job runs afterwards.
+  void CloseJob();
 
   bool listed_ = false;
   std::vector<std::string> names_;

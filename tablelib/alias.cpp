@@ -8,11 +8,6 @@ namespace {
 const char kAliasHeader[] = "Header file VESK";
 const size_t kAliasPathCap = 272;
 
-bool WriteAll(HANDLE f, const void* buf, DWORD n) {
-  DWORD put = 0;
-  return WriteFile(f, buf, n, &put, nullptr) && put == n;
-}
-
 }  // namespace
 
 extern "C" {
@@ -52,12 +47,11 @@ int32_t VESKAPI ReadAlias(TableHandle* h) {
 int32_t VESKAPI WriteAlias(TableHandle* h) {
   if (!h || !h->aliasPath) return -1;
   if (h->tablePath && vesk::SameFile(h->aliasPath, h->tablePath)) return -1;
-  HANDLE f = CreateFileA(h->aliasPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return -1;
+  HANDLE f = vesk::CreateFileToWrite(h->aliasPath, FILE_SHARE_READ);
+  if (!f) return -1;
   char header[32] = {0};
   memcpy(header, kAliasHeader, 16);
-  const bool ok = WriteAll(f, header, 32) && WriteAll(f, h->aliases, DWORD(h->numFields) * 32);
+  const bool ok = vesk::WriteBytes(f, header, 32) && vesk::WriteBytes(f, h->aliases, DWORD(h->numFields) * 32);
   CloseHandle(f);
   return ok ? 1 : -1;
 }

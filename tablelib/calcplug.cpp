@@ -1,33 +1,19 @@
-// Calculated fields as the field getters and metadata see them. The names
-// live in the CalcFieldTable; values come from the expression evaluator,
-// which plugs in here (until then a slot has no value).
+// Calculated fields as the field getters and metadata see them (calcfield.cpp
+// holds the table and the values). Without a CalcFieldTable these answer
+// "none": NULL name and text, value 0, not numeric.
 #include "internal.h"
 
 namespace vesk {
 
-static CalcFieldSlot* Slot(TableHandle* h, int32_t f) {
-  if (!IsCalcIndex(h, f) || !h->calcFields) return nullptr;
-  return &h->calcFields->slots[f];
-}
-
 const char* CalcName(TableHandle* h, int32_t f) {
-  CalcFieldSlot* s = Slot(h, f);
+  CalcFieldSlot* s = CalcSlot(h, f);
   return s ? s->name : nullptr;
 }
 
-char* CalcString(TableHandle* h, int32_t f) {
-  (void)Slot(h, f);
-  return nullptr;
-}
+char* CalcString(TableHandle* h, int32_t f) { return GetCalcStringI(h, f); }
 
-double CalcValue(TableHandle* h, int32_t f) {
-  (void)Slot(h, f);
-  return 0.0;
-}
+double CalcValue(TableHandle* h, int32_t f) { return GetCalcValueI(h, f); }
 
-int32_t CalcIsNumeric(TableHandle* h, int32_t f) {
-  (void)Slot(h, f);
-  return 0;
-}
+int32_t CalcIsNumeric(TableHandle* h, int32_t f) { return if_digit_calci(h, f); }
 
 }  // namespace vesk

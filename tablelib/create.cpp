@@ -19,7 +19,7 @@ uint8_t VersionOfType(int32_t type) {
   }
 }
 
-uint16_t LengthWord(const FieldEntry& e) { return uint16_t(e.length | e.decimals << 8); }
+uint16_t LengthWord(const FieldEntry& e) { return uint16_t(vesk::LengthWord(e)); }
 void SetLengthWord(FieldEntry& e, uint16_t w) {
   e.length = uint8_t(w);
   e.decimals = uint8_t(w >> 8);
@@ -49,11 +49,6 @@ bool AdjustEntry(FieldEntry& e, uint8_t version) {
     }
     default: return false;
   }
-}
-
-bool WriteAll(HANDLE f, const void* buf, DWORD n) {
-  DWORD put = 0;
-  return WriteFile(f, buf, n, &put, nullptr) && put == n;
 }
 
 uint32_t BackLinkStart(const TableHandle* h) {
@@ -108,13 +103,7 @@ int32_t VESKAPI CreateDatabase(const char* path, FieldEntry* entries, int32_t co
 
   uint8_t header[68] = {0};
   header[kHdrVersion] = version;
-  SYSTEMTIME t;
-  GetSystemTime(&t);
-  int year = int(t.wYear) - 1900;
-  while (year > 255) year -= 100;
-  header[kHdrYear] = uint8_t(year);
-  header[kHdrMonth] = uint8_t(t.wMonth);
-  header[kHdrDay] = uint8_t(t.wDay);
+  vesk::StampDate(header);
   header[kHdrHeaderLength] = uint8_t(headerLength), header[kHdrHeaderLength + 1] = uint8_t(headerLength >> 8);
   header[kHdrRecordLength] = uint8_t(offset), header[kHdrRecordLength + 1] = uint8_t(offset >> 8);
 
@@ -136,30 +125,31 @@ int32_t VESKAPI CreateDatabase(const char* path, FieldEntry* entries, int32_t co
   }
   area[size_t(count) * descriptorSize] = 0x0D;
 
-  HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  HANDLE file = vesk::CreateFileToWrite(path, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  if (!file) {
     free(area);
     return 0;
   }
-  int32_t result = WriteAll(file, header, headerSize) && WriteAll(file, area, DWORD(areaSize)) ? 1 : 0;
+  int32_t result = vesk::WriteBytes(file, header, headerSize) && vesk::WriteBytes(file, area, DWORD(areaSize)) ? 1 : 0;
   CloseHandle(file);
   free(area);
-  if ((makeMemo & 1) && memoLike && !CreateMemoFile(path, type, blockSize)) result = 0;
+  if (result && (makeMemo & 1) && memoLike && !CreateMemoFile(path, type, blockSize)) result = 0;
+  // A table that was not made whole, or whose memo file could not be made,
+  // is not left behind.
+  if (!result) vesk::RemoveFile(path);
   return result;
 }
 
 int32_t VESKAPI WriteBackLink(TableHandle* destination, TableHandle* source) {
-  if (!vesk::IsOpen(destination) || !vesk::IsOpen(source)) return 0;
+  if (!vesk::TableWritable(destination) || !vesk::IsOpen(source)) return 0;
   const uint32_t to = BackLinkStart(destination), from = BackLinkStart(source);
   if (to + kBackLinkSize > vesk::HeaderLength(destination) || from + kBackLinkSize > vesk::HeaderLength(source))
     return 0;
   uint8_t area[kBackLinkSize] = {0};
-  DWORD got = 0, put = 0;
+  DWORD got = 0;
   if (!vesk::SeekTo(source->tableFile, from) || !ReadFile(source->tableFile, area, kBackLinkSize, &got, nullptr))
     return 0;
-  return vesk::SeekTo(destination->tableFile, to) &&
-                 WriteFile(destination->tableFile, area, kBackLinkSize, &put, nullptr) && put == kBackLinkSize
+  return vesk::SeekTo(destination->tableFile, to) && vesk::WriteBytes(destination->tableFile, area, kBackLinkSize)
              ? 1
              : 0;
 }

@@ -1,4 +1,6 @@
 // Formatted output and text-to-number of the system msvcrt.dll.
+#include <cerrno>
+
 #include "internal.h"
 
 namespace vesk {
@@ -7,15 +9,20 @@ namespace {
 typedef int(__cdecl* VsnprintfFn)(char*, size_t, const char*, va_list);
 typedef double(__cdecl* StrtodFn)(const char*, char**);
 typedef int(__cdecl* AtoiFn)(const char*);
+typedef int*(__cdecl* ErrnoFn)(void);
 
 struct Crt {
   VsnprintfFn vsnprintf = nullptr;
   StrtodFn strtod = nullptr;
   AtoiFn atoi = nullptr;
+  ErrnoFn errnoSlot = nullptr;
+  HMODULE module = nullptr;
   Crt() {
     HMODULE m = GetModuleHandleA("msvcrt.dll");
     if (!m) m = LoadLibraryA("msvcrt.dll");
+    module = m;
     if (m) {
+      errnoSlot = reinterpret_cast<ErrnoFn>(reinterpret_cast<void*>(GetProcAddress(m, "_errno")));
       vsnprintf = reinterpret_cast<VsnprintfFn>(reinterpret_cast<void*>(GetProcAddress(m, "_vsnprintf")));
       strtod = reinterpret_cast<StrtodFn>(reinterpret_cast<void*>(GetProcAddress(m, "strtod")));
       atoi = reinterpret_cast<AtoiFn>(reinterpret_cast<void*>(GetProcAddress(m, "atoi")));
@@ -53,5 +60,17 @@ double StrToD(const char* text, char** end) {
 }
 
 int AtoI(const char* text) { return crt().atoi ? crt().atoi(text) : 0; }
+
+double StrToDRange(const char* text, char** end, bool* rangeError) {
+  int* slot = crt().errnoSlot ? crt().errnoSlot() : nullptr;
+  if (slot) *slot = 0;
+  const double v = StrToD(text, end);
+  *rangeError = slot && *slot == ERANGE;
+  return v;
+}
+
+void* CrtProc(const char* name) {
+  return crt().module ? reinterpret_cast<void*>(GetProcAddress(crt().module, name)) : nullptr;
+}
 
 }  // namespace vesk

@@ -13,10 +13,6 @@ bool Numeric(const FieldEntry& e) {
   }
 }
 
-bool MemoLike(const FieldEntry& e) {
-  return e.type == 'M' || e.type == 'G' || (e.type == 'B' && vesk::FieldLength(e) == 10);
-}
-
 int BlankChar(const TableHandle* h, const FieldEntry& e) {
   switch (e.type) {
     case 'C': case 'N': case 'F': case 'D': case 'L': return ' ';
@@ -33,7 +29,7 @@ int ViewWidth(const TableHandle* h, const FieldEntry& e) {
     case 'M': case 'G': return 10;
     case 'T': case '@': return h->dateFormat > 0 ? 19 : vesk::FieldLength(e);
     case 'Y': return 24;
-    case 'B': case 'O': return vesk::FieldLength(e) == 10 ? 10 : 20;
+    case 'B': case 'O': return vesk::LengthWord(e) == 10 ? 10 : 20;
     case 'I': case '+': return 10;
     default: return vesk::FieldLength(e);
   }
@@ -66,7 +62,11 @@ const char* VESKAPI GetHeader(TableHandle* h, int32_t f) {
 int32_t VESKAPI GetLenHeader(TableHandle* h, int32_t f) {
   const char* s = GetHeader(h, f);
   if (!s) return 0;
-  return int32_t(strnlen(s, 32));
+  // An alias of 32 non-zero bytes runs on into the next entry, as the text
+  // GetHeader gives does; the handle's end bounds it.
+  const char* end = reinterpret_cast<const char*>(h) + sizeof(TableHandle);
+  if (s < reinterpret_cast<const char*>(h) || s >= end) return int32_t(strlen(s));
+  return int32_t(strnlen(s, size_t(end - s)));
 }
 
 int32_t VESKAPI GetFieldType(TableHandle* h, int32_t f) { return vesk::IsField(h, f) ? h->fields[f].type : '#'; }
@@ -134,7 +134,7 @@ int32_t VESKAPI if_digit_type(TableHandle* h, int32_t f) {
 }
 
 int32_t VESKAPI if_memo_type(TableHandle* h, int32_t f) {
-  return vesk::IsField(h, f) && MemoLike(h->fields[f]) ? 1 : 0;
+  return vesk::IsField(h, f) && vesk::MemoLike(h->fields[f]) ? 1 : 0;
 }
 
 int32_t VESKAPI ValidField(int32_t letter) {

@@ -290,7 +290,11 @@ char* VESKAPI GetString(TableHandle* h, int32_t f) {
 
 char* VESKAPI GetStr(TableHandle* h, int32_t f) {
   if (!vesk::IsOpen(h)) return nullptr;
-  if (!vesk::IsField(h, f)) return vesk::CalcString(h, f);
+  if (!vesk::IsField(h, f)) {
+    // A calculated field that does not evaluate reads as "": callers use the text.
+    char* s = vesk::CalcString(h, f);
+    return s || !vesk::CalcSlot(h, f) ? s : Empty(h);
+  }
   const FieldEntry& e = h->fields[f];
   switch (e.type) {
     case 'C': case 'L': case '0':

@@ -179,6 +179,8 @@ void VESKAPI ClearAllFilter(TableHandle* h) {
   ClearFilter(h);
   free(h->filterText);
   h->filterText = nullptr;
+  free(h->filterWork);  // the work area kept for the host's direct filter calls
+  h->filterWork = nullptr;
 }
 
 TableHandle* VESKAPI OpenBase(const char* path) {

@@ -14,6 +14,11 @@ int Format(char* dst, size_t cap, const char* fmt, ...);
 int FormatV(char* dst, size_t cap, const char* fmt, va_list args);
 double StrToD(const char* text, char** end);
 int AtoI(const char* text);
+// StrToD that also tells whether the conversion reported a range error
+// (overflow or underflow, msvcrt's errno ERANGE).
+double StrToDRange(const char* text, char** end, bool* rangeError);
+// A function of msvcrt.dll by name; NULL when it has none.
+void* CrtProc(const char* name);
 
 inline uint32_t RecordCount(const TableHandle* h) {
   uint32_t v;
@@ -45,6 +50,12 @@ inline bool IsCalcIndex(const TableHandle* h, int32_t f) { return IsOpen(h) && f
 inline int32_t FieldLength(const FieldEntry& e) {
   return e.type == 'C' ? int32_t(e.length) + 256 * int32_t(e.decimals) : int32_t(e.length);
 }
+// The u16 of length and decimals, whatever the type.
+inline int32_t LengthWord(const FieldEntry& e) { return int32_t(e.length) + 256 * int32_t(e.decimals); }
+// M, G, and B with length word 10: contents kept in the memo file.
+inline bool MemoLike(const FieldEntry& e) {
+  return e.type == 'M' || e.type == 'G' || (e.type == 'B' && LengthWord(e) == 10);
+}
 
 // Copies n bytes of field f from the record buffer into dst, zero-filling
 // what lies beyond the buffer.
@@ -52,6 +63,32 @@ void FieldBytes(const TableHandle* h, int32_t f, void* dst, size_t n);
 
 // 64-bit positioning from the start of the file.
 bool SeekTo(HANDLE file, int64_t offset);
+
+// Every change the library makes to a file goes through one of these, so
+// that a test can make any one of them fail.
+// Creates (or replaces) a file for reading and writing; NULL on failure.
+HANDLE CreateFileToWrite(const char* path, DWORD share);
+// Writes all n bytes at the current position.
+bool WriteBytes(HANDLE file, const void* buf, DWORD n);
+// Ends the file at the current position.
+bool EndFileHere(HANDLE file);
+bool RenameFile(const char* from, const char* to, bool replace = false);
+bool RemoveFile(const char* path);
+// Creates an empty file of a new name in folder; its path into out
+// (MAX_PATH characters).
+bool MakeTempFile(const char* folder, char* out);
+
+// Fault injection for the tests of multi-step writes; no export reaches it.
+// From this call on file changes are counted and the failAt-th one fails
+// (0: none fails).
+void ArmChangeFault(int failAt);
+void DisarmChangeFault();
+// File changes counted since ArmChangeFault.
+int ChangesCounted();
+
+// The table may be written: a file shorter than its header length (a cut
+// or damaged table, read as having no records) is never written.
+bool TableWritable(TableHandle* h);
 
 // Takes the one-time backup copy when the host asked for it.
 void BackupBeforeWrite(TableHandle* h);
@@ -66,9 +103,21 @@ bool BuildPath(char* dst, size_t cap, const char* path, const char* extension, c
 
 // Heap copy of the memo file path for the given memo type.
 char* MakeMemoPath(const char* tablePath, int memoType);
+// Memo type of the table (GetMemoType without setting memoPath).
+int MemoTypeOf(const TableHandle* h);
+
+// Stamps the current UTC date into a header image: the year byte is the
+// year - 1900 (kept within a byte by steps of 100), then month and day.
+void StampDate(uint8_t* header);
+// Writes the end-of-file byte after the last record.
+bool WriteEndMark(TableHandle* h);
 
 // Level 7 double (O field) decoding.
 double DecodeLevel7Double(const uint8_t bytes[8]);
+
+// The calculated-field slot of index f (from the field count up to 2047),
+// empty or not; NULL without a CalcFieldTable or for another index.
+CalcFieldSlot* CalcSlot(TableHandle* h, int32_t f);
 
 // Calculated fields plug in here. Without a CalcFieldTable these answer
 // "none": NULL name and text, value 0, not numeric.
@@ -84,7 +133,59 @@ bool SameFile(const char* a, const char* b);
 // NULL when there is none.
 uint8_t* ReadMemoBytes(TableHandle* h, int32_t f, int32_t* len);
 
+// Copying the memos still referenced into a new memo file (Pack): the
+// table's memo file is read, the new one written, and each new reference
+// goes into the record buffer.
+struct MemoCopy {
+  HANDLE source = nullptr;
+  HANDLE target = nullptr;
+  int format = 0;
+  int64_t sourceSize = 0;
+  uint32_t sourceBlockSize = 0;  // 0: the source header is cut short
+  uint32_t blockSize = 0;        // of the new file
+  uint32_t next = 0;             // next free block of the new file
+};
+// Opens the table's memo file and creates at path a new one of the same
+// format and block size; false, with nothing open or made, on failure.
+bool BeginMemoCopy(TableHandle* h, const char* path, MemoCopy* c);
+// Appends the memo of field f (record buffer) to the new file and stores
+// its new reference in the field, or clears a field without memo. False
+// when the memo cannot be read whole, written, or referenced by the field.
+bool CopyFieldMemo(TableHandle* h, MemoCopy* c, int32_t f);
+// Writes the new file's next free block and closes both files.
+bool EndMemoCopy(MemoCopy* c);
+void CloseMemoCopy(MemoCopy* c);
+
 // Memo display text of an M, G or B (non-double) field into stringBuffer.
 char* MemoDisplay(TableHandle* h, int32_t f);
+
+// Filters and expressions.
+
+// Replaces the field names in expression by the current record's values
+// into out (cap bytes with the terminating zero): D, T and @ fields by
+// GetString, the others by GetStr; a numeric field whose text has no digit
+// gets "0" appended; with ansiText 0 the values of the other fields are
+// converted from OEM to ANSI (ToAnsi). Quotes open literals that are copied
+// without their quote characters. *numeric: 1 when a numeric field was put
+// in, else 0; *opPosition: the output position of the first of > < = ~
+// outside literals, or -1. False when the text did not fit (out then holds
+// what fitted).
+bool MakeCalcString(TableHandle* h, const char* expression, char* out, size_t cap, int32_t* numeric,
+                    int32_t* opPosition);
+
+// Upper-cases text in place when ignoreCase is set: the host's
+// upperCaseHook when set, else the ANSI rule (ansi != 0) or OemUpper.
+void FoldCase(TableHandle* h, char* text, int ansi);
+
+// Code page 866 upper-casing in place: a-z, 0xA0-0xAF to 0x80-0x8F,
+// 0xE0-0xEF to 0x90-0x9F. Returns the text's length.
+int OemUpper(char* text);
+
+// OEM to ANSI in place, through the host's oemToAnsiHook when set.
+void ToAnsi(TableHandle* h, char* text, size_t length);
+
+// Removes unmatched leading '(' and trailing ')' (not when skipBracketCheck
+// is 1).
+void TrimBrackets(TableHandle* h, char* text);
 
 }  // namespace vesk

@@ -42,10 +42,7 @@ DWORD ReadUpTo(HANDLE f, void* buf, DWORD n) {
   return total;
 }
 
-bool WriteAll(HANDLE f, const void* buf, DWORD n) {
-  DWORD put = 0;
-  return WriteFile(f, buf, n, &put, nullptr) && put == n;
-}
+bool WriteAll(HANDLE f, const void* buf, DWORD n) { return vesk::WriteBytes(f, buf, n); }
 
 int64_t SizeOf(HANDLE f) {
   LARGE_INTEGER s;
@@ -76,9 +73,9 @@ int32_t HeaderBlockSize(TableHandle* h, MemoFormat m) {
 }
 
 // Reads the whole header from the file start; false when it is short.
-bool ReadMemoHeader(TableHandle* h, MemoFormat m, uint8_t* hdr, uint32_t* next, uint32_t* blockSize) {
+bool ReadMemoHeader(HANDLE file, MemoFormat m, uint8_t* hdr, uint32_t* next, uint32_t* blockSize) {
   const DWORD want = HeaderBytes(m);
-  if (!vesk::SeekTo(h->memoFile, 0) || ReadUpTo(h->memoFile, hdr, want) < want) return false;
+  if (!vesk::SeekTo(file, 0) || ReadUpTo(file, hdr, want) < want) return false;
   switch (m) {
     case kDbase3: *next = LE32(hdr), *blockSize = 512; break;
     case kDbase4: *next = LE32(hdr), *blockSize = uint32_t(hdr[20] | hdr[21] << 8); break;
@@ -156,7 +153,7 @@ uint32_t WriteMemo(TableHandle* h, MemoFormat m, const void* data, uint32_t len)
   if (!h || !h->memoFile || m == kNoMemo || (len && !data)) return 0;
   uint8_t hdr[22];
   uint32_t next = 0, blockSize = 0;
-  if (!ReadMemoHeader(h, m, hdr, &next, &blockSize)) return 0;
+  if (!ReadMemoHeader(h->memoFile, m, hdr, &next, &blockSize)) return 0;
   const int64_t start = int64_t(next) * blockSize;
   if (blockSize == 0 || next == 0 || start < int64_t(HeaderBytes(m))) return 0;
   uint64_t stored = len;
@@ -242,27 +239,84 @@ uint8_t* ReadFieldMemo(TableHandle* h, int32_t f, bool bytes, int32_t* len) {
   return result;
 }
 
-int32_t WriteFieldMemo(TableHandle* h, int32_t f, const void* data, uint32_t len) {
-  if (!vesk::IsField(h, f) || len == 0 || !data) return 0;
-  const MemoFormat m = FormatOf(h);
+// The field can hold a reference of format m.
+bool RefFits(const TableHandle* h, MemoFormat m, int32_t f) {
   const FieldEntry& e = h->fields[f];
-  if (m == kNoMemo) return 0;
-  if (m == kSmt && (vesk::FieldLength(e) < 10 || e.offset + 10 > kRecordBufferSize)) return 0;
-  if (!OpenMemo(h)) return 0;
-  const uint32_t block = WriteMemo(h, m, data, len);
-  CloseMemo(h);
-  if (block == 0) return 0;
+  return m != kSmt || (vesk::FieldLength(e) >= 10 && e.offset + 10 <= kRecordBufferSize);
+}
+
+// Stores the reference to block (of len bytes, for SMT) in field f of the
+// record buffer; false when the field cannot hold it (a number too wide for
+// the field), which leaves the field unchanged.
+bool StoreRef(TableHandle* h, MemoFormat m, int32_t f, uint32_t block, uint32_t len) {
+  const FieldEntry& e = h->fields[f];
   if (m == kSmt) {
+    if (!RefFits(h, m, f)) return false;
     uint8_t ref[10] = {0};
     PutLE32(ref + 2, len);
     PutLE32(ref + 6, block);
     memcpy(h->recordBuffer + e.offset, ref, 10);
-  } else if (vesk::FieldLength(e) == 4) {
+    return true;
+  }
+  if (vesk::FieldLength(e) == 4) {
     SetInt(h, f, int32_t(block));
   } else {
     SetNumeric(h, f, double(block));
   }
-  return 1;
+  uint32_t stored = 0;
+  return BlockOf(h, f, &stored) && stored == block;
+}
+
+int32_t WriteFieldMemo(TableHandle* h, int32_t f, const void* data, uint32_t len) {
+  if (!vesk::IsField(h, f) || len == 0 || !data) return 0;
+  const MemoFormat m = FormatOf(h);
+  if (m == kNoMemo || !RefFits(h, m, f)) return 0;
+  if (!OpenMemo(h)) return 0;
+  const uint32_t block = WriteMemo(h, m, data, len);
+  CloseMemo(h);
+  if (block == 0) return 0;
+  return StoreRef(h, m, f, block, len) ? 1 : 0;
+}
+
+// Header area of a new memo file: hdr (header length bytes, zeroed by the
+// caller) filled in by memo type; the block size is the one to use.
+void FillMemoHeader(uint8_t* hdr, uint32_t headerLength, int32_t memoType, int32_t blockSize) {
+  const uint32_t next = headerLength / uint32_t(blockSize);
+  switch (memoType) {
+    case 0: PutLE32(hdr, 1); break;
+    case 1: case 3:
+      PutBE32(hdr, next);
+      hdr[6] = uint8_t(blockSize >> 8), hdr[7] = uint8_t(blockSize);
+      break;
+    case 2: case 7:
+      PutLE32(hdr, next);
+      hdr[18] = 0x02, hdr[19] = 0x01;
+      hdr[20] = uint8_t(blockSize), hdr[21] = uint8_t(blockSize >> 8);
+      break;
+    case 4:
+      PutLE32(hdr, next);
+      hdr[4] = uint8_t(blockSize), hdr[5] = uint8_t(blockSize >> 8);
+      memcpy(hdr + 6, "SIxMemo", 8);
+      break;
+    default: break;
+  }
+}
+
+// Creates the memo file at path with its header area; the open file, or
+// NULL (and no file left) when it cannot be made whole.
+HANDLE CreateMemoAt(const char* path, int32_t memoType, int32_t blockSize) {
+  const uint32_t headerLength = uint32_t(blockSize > 512 ? blockSize : 512);
+  uint8_t* hdr = static_cast<uint8_t*>(calloc(headerLength, 1));
+  if (!hdr) return nullptr;
+  FillMemoHeader(hdr, headerLength, memoType, blockSize);
+  HANDLE file = vesk::CreateFileToWrite(path, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  if (file && !WriteAll(file, hdr, headerLength)) {
+    CloseHandle(file);
+    vesk::RemoveFile(path);
+    file = nullptr;
+  }
+  free(hdr);
+  return file;
 }
 
 }  // namespace
@@ -278,6 +332,163 @@ bool SameFile(const char* a, const char* b) {
 }
 
 uint8_t* ReadMemoBytes(TableHandle* h, int32_t f, int32_t* len) { return ReadFieldMemo(h, f, true, len); }
+
+bool BeginMemoCopy(TableHandle* h, const char* path, MemoCopy* c) {
+  *c = MemoCopy();
+  const MemoFormat m = FormatOf(h);
+  if (m == kNoMemo || !h->memoPath || (h->tablePath && SameFile(h->memoPath, h->tablePath))) return false;
+  c->format = m;
+  c->source = Open_File(h->memoPath);
+  if (!c->source) return false;
+  c->sourceSize = SizeOf(c->source);
+  uint8_t hdr[22] = {0};
+  uint32_t next = 0, blockSize = 0;
+  const bool whole = ReadMemoHeader(c->source, m, hdr, &next, &blockSize);
+  // A short header names no block that could be read; the new file takes
+  // the block size GetBlockSize gives for it.
+  c->sourceBlockSize = whole ? blockSize : 0;
+  c->blockSize = m == kDbase3 ? 512 : whole ? blockSize : 256;
+  if (c->blockSize == 0) c->blockSize = 512;
+  c->target = CreateMemoAt(path, MemoTypeOf(h), int32_t(c->blockSize));
+  if (!c->target) {
+    CloseHandle(c->source);
+    c->source = nullptr;
+    return false;
+  }
+  c->next = (c->blockSize > 512 ? c->blockSize : 512) / c->blockSize;
+  return true;
+}
+
+}  // namespace vesk
+
+namespace {
+
+// Reads the memo at block of the source whole: its data at buf + 8, with
+// room for a block header before it and an end mark after it. NULL when it
+// cannot be read whole (a damaged block header, data past the end of the
+// file). For SMT, length is the length from the field.
+uint8_t* ReadWholeMemo(vesk::MemoCopy* c, MemoFormat m, uint32_t block, uint32_t length, uint64_t* n,
+                       uint32_t* type) {
+  const int64_t start = int64_t(block) * c->sourceBlockSize;
+  if (c->sourceBlockSize == 0 || start > kMaxOffset || start >= c->sourceSize) return nullptr;
+  *type = 1;
+  if (m == kDbase3) {
+    // Up to the end mark, or to the end of the file without one.
+    const DWORD chunk = 65536;
+    size_t cap = chunk + 9, used = 0;
+    uint8_t* buf = static_cast<uint8_t*>(malloc(cap));
+    if (!buf || !vesk::SeekTo(c->source, start)) return free(buf), nullptr;
+    for (;;) {
+      if (used + chunk + 9 > cap) {
+        uint8_t* more = static_cast<uint8_t*>(realloc(buf, cap * 2));
+        if (!more) return free(buf), nullptr;
+        buf = more, cap *= 2;
+      }
+      const DWORD got = ReadUpTo(c->source, buf + 8 + used, chunk);
+      if (const void* mark = memchr(buf + 8 + used, kMemoEndMark, got)) {
+        used = size_t(static_cast<const uint8_t*>(mark) - (buf + 8));
+        break;
+      }
+      used += got;
+      if (got < chunk) break;
+    }
+    *n = used;
+    return buf;
+  }
+  uint64_t dataStart = uint64_t(start) + 8;
+  if (m == kSmt) {
+    dataStart = uint64_t(start);
+    *n = length;
+  } else {
+    uint8_t bh[8];
+    if (!vesk::SeekTo(c->source, start) || ReadUpTo(c->source, bh, 8) < 8) return nullptr;
+    if (m == kDbase4) {
+      if (bh[0] != 0xFF || bh[1] != 0xFF || bh[2] != 0x08 || bh[3] != 0x00 || LE32(bh + 4) < 8) return nullptr;
+      *n = LE32(bh + 4) - 8;
+    } else {
+      if (bh[0] || bh[1] || bh[2]) return nullptr;
+      *type = bh[3];
+      *n = BE32(bh + 4);
+    }
+  }
+  if (dataStart + *n > uint64_t(c->sourceSize) || *n > 0x7FFFFFF0u) return nullptr;
+  uint8_t* buf = static_cast<uint8_t*>(malloc(size_t(*n) + 9));
+  if (!buf) return nullptr;
+  if (!vesk::SeekTo(c->source, int64_t(dataStart)) || ReadUpTo(c->source, buf + 8, DWORD(*n)) != DWORD(*n)) {
+    free(buf);
+    return nullptr;
+  }
+  return buf;
+}
+
+}  // namespace
+
+namespace vesk {
+
+bool CopyFieldMemo(TableHandle* h, MemoCopy* c, int32_t f) {
+  const MemoFormat m = MemoFormat(c->format);
+  if (!IsField(h, f) || !RefFits(h, m, f)) return false;
+  uint32_t block = 0, length = 0;
+  if (m == kSmt) {
+    uint8_t ref[10];
+    FieldBytes(h, f, ref, 10);
+    length = LE32(ref + 2);
+    block = length ? LE32(ref + 6) : 0;
+  } else if (!BlockOf(h, f, &block)) {
+    block = 0;
+  }
+  if (block == 0) {
+    ClearField(h, f);
+    return true;
+  }
+  // A memo that cannot be read whole fails the copy: its bytes are never
+  // dropped.
+  uint64_t n = 0;
+  uint32_t type = 1;
+  uint8_t* buf = ReadWholeMemo(c, m, block, length, &n, &type);
+  if (!buf) return false;
+  if (n == 0) {
+    free(buf);
+    ClearField(h, f);
+    return true;
+  }
+  const uint8_t* out = buf + 8;
+  uint64_t stored = n;
+  if (m == kDbase3) {
+    buf[8 + n] = kMemoEndMark;
+    stored = n + 1;
+  } else if (m == kDbase4) {
+    buf[0] = 0xFF, buf[1] = 0xFF, buf[2] = 0x08, buf[3] = 0x00;
+    PutLE32(buf + 4, uint32_t(n + 8));
+    out = buf, stored = n + 8;
+  } else if (m == kFoxPro) {
+    PutBE32(buf, type);
+    PutBE32(buf + 4, uint32_t(n));
+    out = buf, stored = n + 8;
+  }
+  const int64_t at = int64_t(c->next) * c->blockSize;
+  const uint64_t next = c->next + (stored + c->blockSize - 1) / c->blockSize;
+  const bool ok = at <= kMaxOffset && next <= 0xFFFFFFFFull && stored <= 0xFFFFFFFFull && SeekTo(c->target, at) &&
+                  WriteAll(c->target, out, DWORD(stored)) && StoreRef(h, m, f, c->next, uint32_t(n));
+  free(buf);
+  if (ok) c->next = uint32_t(next);
+  return ok;
+}
+
+bool EndMemoCopy(MemoCopy* c) {
+  uint8_t nb[4];
+  if (c->format == kFoxPro) PutBE32(nb, c->next);
+  else PutLE32(nb, c->next);
+  const bool ok = c->target && SeekTo(c->target, 0) && WriteAll(c->target, nb, 4);
+  CloseMemoCopy(c);
+  return ok;
+}
+
+void CloseMemoCopy(MemoCopy* c) {
+  if (c->source) CloseHandle(c->source);
+  if (c->target) CloseHandle(c->target);
+  c->source = c->target = nullptr;
+}
 
 }  // namespace vesk
 
@@ -366,45 +577,10 @@ int32_t VESKAPI CreateMemoFile(const char* tablePath, int32_t memoType, int32_t 
   if (blockSize < 0 || blockSize > 65535) return 0;
   char* path = vesk::MakeMemoPath(tablePath, memoType);
   if (!path) return 0;
-  if (vesk::SameFile(path, tablePath)) {
-    free(path);
-    return 0;
-  }
-  const uint32_t headerLength = uint32_t(blockSize > 512 ? blockSize : 512);
-  const uint32_t next = headerLength / uint32_t(blockSize);
-  uint8_t* hdr = static_cast<uint8_t*>(calloc(headerLength, 1));
-  if (!hdr) {
-    free(path);
-    return 0;
-  }
-  HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  int32_t result = 0;
-  if (file != INVALID_HANDLE_VALUE) {
-    switch (memoType) {
-      case 0: PutLE32(hdr, 1); break;
-      case 1: case 3:
-        PutBE32(hdr, next);
-        hdr[6] = uint8_t(blockSize >> 8), hdr[7] = uint8_t(blockSize);
-        break;
-      case 2: case 7:
-        PutLE32(hdr, next);
-        hdr[18] = 0x02, hdr[19] = 0x01;
-        hdr[20] = uint8_t(blockSize), hdr[21] = uint8_t(blockSize >> 8);
-        break;
-      case 4:
-        PutLE32(hdr, next);
-        hdr[4] = uint8_t(blockSize), hdr[5] = uint8_t(blockSize >> 8);
-        memcpy(hdr + 6, "SIxMemo", 8);
-        break;
-      default: break;
-    }
-    result = WriteAll(file, hdr, headerLength) ? 1 : 0;
-    CloseHandle(file);
-  }
-  free(hdr);
+  HANDLE file = vesk::SameFile(path, tablePath) ? nullptr : CreateMemoAt(path, memoType, blockSize);
+  if (file) CloseHandle(file);
   free(path);
-  return result;
+  return file ? 1 : 0;
 }
 
 }  // extern "C"

@@ -47,9 +47,21 @@ bool ReadAt(TableHandle* h, int32_t r, int64_t extra, void* buf, DWORD n) {
   return ReadFile(h->tableFile, buf, n, &got, nullptr) && got == n;
 }
 
-bool WriteExact(HANDLE f, const void* buf, DWORD n) {
-  DWORD put = 0;
-  return WriteFile(f, buf, n, &put, nullptr) && put == n;
+bool WriteExact(HANDLE f, const void* buf, DWORD n) { return vesk::WriteBytes(f, buf, n); }
+
+// The test seam: counting is armed only by the tests.
+struct ChangeFault {
+  bool armed = false;
+  int failAt = 0;
+  int counted = 0;
+};
+ChangeFault g_fault;
+
+// Counts one file change; false when it is to fail.
+bool ChangeAllowed() {
+  if (!g_fault.armed) return true;
+  ++g_fault.counted;
+  return g_fault.counted != g_fault.failAt;
 }
 
 // Full path of a file name, for comparing two names of one file.
@@ -81,6 +93,50 @@ bool SeekTo(HANDLE file, int64_t offset) {
   LARGE_INTEGER li;
   li.QuadPart = offset;
   return SetFilePointerEx(file, li, nullptr, FILE_BEGIN) != 0;
+}
+
+HANDLE CreateFileToWrite(const char* path, DWORD share) {
+  if (!path || !ChangeAllowed()) return nullptr;
+  HANDLE f = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, share, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  return f == INVALID_HANDLE_VALUE ? nullptr : f;
+}
+
+bool WriteBytes(HANDLE file, const void* buf, DWORD n) {
+  if (!ChangeAllowed()) return false;
+  DWORD put = 0;
+  return WriteFile(file, buf, n, &put, nullptr) && put == n;
+}
+
+bool EndFileHere(HANDLE file) { return ChangeAllowed() && SetEndOfFile(file); }
+
+bool RenameFile(const char* from, const char* to, bool replace) {
+  return ChangeAllowed() && MoveFileExA(from, to, replace ? MOVEFILE_REPLACE_EXISTING : 0);
+}
+
+bool RemoveFile(const char* path) { return ChangeAllowed() && DeleteFileA(path); }
+
+bool MakeTempFile(const char* folder, char* out) {
+  out[0] = 0;
+  return ChangeAllowed() && GetTempFileNameA(folder, "vsk", 0, out) != 0;
+}
+
+void ArmChangeFault(int failAt) {
+  g_fault.armed = true;
+  g_fault.failAt = failAt;
+  g_fault.counted = 0;
+}
+
+void DisarmChangeFault() { g_fault = ChangeFault(); }
+
+int ChangesCounted() { return g_fault.counted; }
+
+bool TableWritable(TableHandle* h) {
+  if (!IsOpen(h)) return false;
+  // A table of records has its header on disk; only an empty one is asked.
+  if (RecordCount(h) != 0) return true;
+  LARGE_INTEGER size;
+  return GetFileSizeEx(h->tableFile, &size) && size.QuadPart >= HeaderLength(h);
 }
 
 void BackupBeforeWrite(TableHandle* h) {
@@ -118,7 +174,7 @@ int32_t VESKAPI ReadRecord(TableHandle* h, int32_t r) {
 }
 
 int32_t VESKAPI WriteRecord(TableHandle* h, int32_t r) {
-  if (!vesk::IsOpen(h)) return 0;
+  if (!vesk::TableWritable(h)) return 0;
   vesk::BackupBeforeWrite(h);
   if (!SeekPosition(h, r, 0)) return 0;
   return vesk::WriteRecordBuffer(h) ? 1 : 0;
@@ -131,7 +187,7 @@ int32_t VESKAPI ReadByte(TableHandle* h, int32_t r) {
 }
 
 int32_t VESKAPI WriteByte(TableHandle* h, int32_t r) {
-  if (!vesk::IsOpen(h)) return 0;
+  if (!vesk::TableWritable(h)) return 0;
   vesk::BackupBeforeWrite(h);
   if (!SeekPosition(h, r, 0)) return 0;
   if (h->beforeFlagWriteHook) h->beforeFlagWriteHook(h);
@@ -152,7 +208,7 @@ int32_t VESKAPI ReadField(TableHandle* h, int32_t r, int32_t f) {
 
 int32_t VESKAPI WriteField(TableHandle* h, int32_t r, int32_t f) {
   int32_t off, len;
-  if (!FieldRange(h, f, &off, &len)) return 0;
+  if (!FieldRange(h, f, &off, &len) || !vesk::TableWritable(h)) return 0;
   vesk::BackupBeforeWrite(h);
   if (!SeekPosition(h, r, off)) return 0;
   return WriteExact(h->tableFile, h->recordBuffer + off, DWORD(len)) ? 1 : 0;
@@ -193,10 +249,9 @@ int32_t VESKAPI MakeBakFile(TableHandle* h, int32_t force) {
   if (!h->backupPath || !vesk::IsOpen(h)) return 0;
   // A table named *.bak would be its own backup: copying would truncate it.
   if (h->tablePath && SameFile(h->tablePath, h->backupPath)) return 0;
-  DeleteFileA(h->backupPath);
-  HANDLE out = CreateFileA(h->backupPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (out == INVALID_HANDLE_VALUE) return 0;
+  vesk::RemoveFile(h->backupPath);
+  HANDLE out = vesk::CreateFileToWrite(h->backupPath, 0);
+  if (!out) return 0;
   bool ok = vesk::SeekTo(h->tableFile, 0);
   if (ok) {
     const DWORD chunk = 32768;

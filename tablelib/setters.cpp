@@ -109,12 +109,9 @@ void VESKAPI SetLogical(TableHandle* h, int32_t f, int32_t character) {
 
 void VESKAPI SetInt(TableHandle* h, int32_t f, int32_t value) { PutBytes(h, f, &value, 4); }
 
-void VESKAPI SetDouble(TableHandle* h, int32_t f, double x) {
-  if (std::isfinite(x)) PutBytes(h, f, &x, 8);
-}
+void VESKAPI SetDouble(TableHandle* h, int32_t f, double x) { PutBytes(h, f, &x, 8); }
 
 void VESKAPI SetInvertedDouble(TableHandle* h, int32_t f, double x) {
-  if (!std::isfinite(x)) return;
   uint64_t v;
   memcpy(&v, &x, 8);
   v = x < 0 ? ~v : v | (uint64_t(1) << 63);
@@ -124,30 +121,53 @@ void VESKAPI SetInvertedDouble(TableHandle* h, int32_t f, double x) {
 }
 
 void VESKAPI SetCurrency(TableHandle* h, int32_t f, double x) {
-  if (!std::isfinite(x)) return;
-  // The decimal text of x (15 significant digits) cut after 4 decimals, so
-  // 0.57 gives 5700 where the binary product would give 5699.
-  char text[64];
-  vesk::Format(text, sizeof text, "%.14e", x);
-  const char* p = text;
-  const bool negative = *p == '-';
-  if (negative) ++p;
-  int64_t digits = 0;
-  int count = 0;
-  for (; *p && *p != 'e' && *p != 'E'; ++p)
-    if (*p >= '0' && *p <= '9') digits = digits * 10 + (*p - '0'), ++count;
-  if (*p != 'e' && *p != 'E') return;
-  const int exponent = vesk::AtoI(p + 1);
-  int shift = exponent + 4 - (count - 1);
-  if (shift < 0) {
-    for (; shift < 0 && digits; ++shift) digits /= 10;
-  } else {
-    for (; shift > 0; --shift) {
-      if (digits > INT64_MAX / 10) return;  // beyond the 64-bit range
-      digits *= 10;
+  // The stored integer is the shortest decimal text that reads back as x
+  // (of several as short, the one nearest zero), times 10000, cut toward
+  // zero: 0.57 gives 5700 where the binary product would give 5699, and
+  // 123456789012.3456 keeps every digit. Worked out exactly on integers:
+  // x is m * 2^e, and the decimals that read back as x fill the interval
+  // (2m - 1) * 2^(e - 1) .. (2m + 1) * 2^(e - 1), ends included when m is
+  // even (the reading rounds ties to even).
+  uint64_t bits;
+  memcpy(&bits, &x, 8);
+  const bool negative = bits >> 63;
+  const int biased = int(bits >> 52 & 0x7FF);
+  uint64_t m = bits & ((uint64_t(1) << 52) - 1);
+  if (biased == 0x7FF) return;  // no finite number
+  int e = -1074;
+  if (biased != 0) m |= uint64_t(1) << 52, e = biased - 1075;
+  if (e > -3) return;  // 2^50 and above: beyond the 64-bit range
+  const uint64_t limit = negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
+  uint64_t k = 0;
+  if (m != 0) {
+    // The interval in ten-thousandths (10000 = 625 * 2^4): lo / 2^s to
+    // hi / 2^s. Below a power of two the next lower double is half as far.
+    const bool closer = biased > 1 && m == uint64_t(1) << 52;
+    const uint64_t lo = (closer ? 4 * m - 1 : 2 * m - 1) * 625, hi = (closer ? 4 * m + 2 : 2 * m + 1) * 625;
+    const int s = (closer ? 2 - e : 1 - e) - 4;
+    const bool ends = (m & 1) == 0;
+    auto down = [s](uint64_t v) { return s >= 64 ? 0 : v >> s; };
+    auto whole = [s](uint64_t v) { return s >= 64 ? v == 0 : (v & ((uint64_t(1) << s) - 1)) == 0; };
+    const uint64_t first = down(lo) + (whole(lo) && ends ? 0 : 1);
+    const uint64_t last = down(hi) - (whole(hi) && !ends ? 1 : 0);
+    if (first > limit) return;  // beyond the 64-bit range: unchanged
+    if (first <= last) {
+      // Ten-thousandths in the interval: the shortest text is the one with
+      // the most trailing zeros, the smallest of them.
+      for (uint64_t p = 10000000000000000000ull;; p /= 10) {
+        const uint64_t c = first % p == 0 ? first : (first / p + 1) * p;
+        if (c <= last) {
+          k = c;
+          break;
+        }
+      }
+    } else {
+      // No ten-thousandth between x and its shortest text: cut x itself.
+      k = e + 4 > 0 ? (m * 625) << (e + 4) : -(e + 4) >= 64 ? 0 : (m * 625) >> -(e + 4);
     }
   }
-  const int64_t v = negative ? -digits : digits;
+  if (k > limit) return;
+  const int64_t v = negative ? int64_t(0 - k) : int64_t(k);
   PutBytes(h, f, &v, 8);
 }
 
@@ -228,7 +248,6 @@ void VESKAPI SetDateTimeI(TableHandle* h, int32_t f, int32_t time) {
 void VESKAPI SetValue(TableHandle* h, int32_t f, const char* text, double x) {
   if (!vesk::IsField(h, f)) return;
   const FieldEntry& e = h->fields[f];
-  const int32_t lw = vesk::FieldLength(e);
   switch (e.type) {
     case 'D': SetDateS(h, f, text); return;
     case 'T': case '@': SetDateTimeS(h, f, text); return;
@@ -242,7 +261,7 @@ void VESKAPI SetValue(TableHandle* h, int32_t f, const char* text, double x) {
       SetInt(h, f, x > 2147483647.0 || x < -2147483648.0 ? 0 : int32_t(x));
       return;
     case 'B':
-      if (lw != 10) {
+      if (!vesk::MemoLike(e)) {
         SetDouble(h, f, x);
         return;
       }

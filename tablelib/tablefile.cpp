@@ -77,6 +77,10 @@ PathParts Split(const char* path) {
   return p;
 }
 
+}  // namespace
+
+namespace vesk {
+
 int MemoTypeOf(const TableHandle* h) {
   if (h->headerSize == 68) return 7;
   switch (h->header[kHdrVersion]) {
@@ -89,9 +93,21 @@ int MemoTypeOf(const TableHandle* h) {
   }
 }
 
-}  // namespace
+void StampDate(uint8_t* header) {
+  SYSTEMTIME t;
+  GetSystemTime(&t);
+  int year = int(t.wYear) - 1900;
+  while (year > 255) year -= 100;
+  header[kHdrYear] = uint8_t(year);
+  header[kHdrMonth] = uint8_t(t.wMonth);
+  header[kHdrDay] = uint8_t(t.wDay);
+}
 
-namespace vesk {
+bool WriteEndMark(TableHandle* h) {
+  const int64_t end = int64_t(HeaderLength(h)) + int64_t(RecordCount(h)) * RecordLength(h);
+  const uint8_t eof = 0x1A;
+  return SeekTo(h->tableFile, end) && WriteBytes(h->tableFile, &eof, 1);
+}
 
 bool BuildPath(char* dst, size_t cap, const char* path, const char* extension, const char* name) {
   if (!dst || cap == 0) return false;
@@ -227,11 +243,8 @@ int32_t VESKAPI ReadFields(TableHandle* h) {
     }
     // if_memo_type needs the final entries (and the open handle test), so
     // the first memo-like field is looked up after the pass.
-    for (int i = 0; i < n && h->firstMemoField < 0; ++i) {
-      const FieldEntry& e = h->fields[i];
-      const int lw = vesk::FieldLength(e);
-      if (e.type == 'M' || e.type == 'G' || (e.type == 'B' && lw == 10)) h->firstMemoField = i;
-    }
+    for (int i = 0; i < n && h->firstMemoField < 0; ++i)
+      if (vesk::MemoLike(h->fields[i])) h->firstMemoField = i;
     for (int i = n; i < kMaxFields; ++i) h->displayOrder[i] = -1;
     if (offset > uint64_t(kRecordBufferSize)) {
       result = 0;  // the record would not fit its buffer
@@ -277,22 +290,11 @@ int32_t VESKAPI ReadFields(TableHandle* h) {
 }
 
 int32_t VESKAPI WriteHeader(TableHandle* h) {
-  if (!h || !h->tableFile) return 0;
-  SYSTEMTIME t;
-  GetSystemTime(&t);
-  int year = int(t.wYear) - 1900;
-  while (year > 99) year -= 100;
-  h->header[kHdrYear] = uint8_t(year);
-  h->header[kHdrMonth] = uint8_t(t.wMonth);
-  h->header[kHdrDay] = uint8_t(t.wDay);
-  DWORD written = 0;
-  BOOL ok = vesk::SeekTo(h->tableFile, 0) &&
-            WriteFile(h->tableFile, h->header, DWORD(h->headerSize), &written, nullptr);
-  const int64_t end = int64_t(vesk::HeaderLength(h)) + int64_t(vesk::RecordCount(h)) * vesk::RecordLength(h);
-  const uint8_t eof = 0x1A;
-  DWORD w2 = 0;
-  if (vesk::SeekTo(h->tableFile, end)) WriteFile(h->tableFile, &eof, 1, &w2, nullptr);
-  return ok && written == DWORD(h->headerSize) ? 1 : 0;
+  if (!vesk::TableWritable(h)) return 0;
+  vesk::StampDate(h->header);
+  const bool ok = vesk::SeekTo(h->tableFile, 0) && vesk::WriteBytes(h->tableFile, h->header, DWORD(h->headerSize));
+  vesk::WriteEndMark(h);
+  return ok ? 1 : 0;
 }
 
 int32_t VESKAPI RefreshDatabase(TableHandle* h) {
@@ -305,7 +307,7 @@ int32_t VESKAPI RefreshDatabase(TableHandle* h) {
 
 int32_t VESKAPI GetMemoType(TableHandle* h) {
   if (!h) return 0;
-  const int type = MemoTypeOf(h);
+  const int type = vesk::MemoTypeOf(h);
   free(h->memoPath);
   h->memoPath = vesk::MakeMemoPath(h->tablePath, type);
   h->memoBuffer = nullptr;

@@ -302,4 +302,34 @@ int32_t VESKAPI CreateMemoFile(const char* tablePath, int32_t memoType, int32_t 
 int32_t VESKAPI PreparePassword(TableHandle* h, const char* password);
 void VESKAPI RemovePassword(TableHandle* h);
 
+// filters
+int32_t* VESKAPI set_filter(TableHandle* h, const char* text, AbortCallback abort);
+int32_t VESKAPI ValidRecord(TableHandle* h, const char* text);
+int32_t VESKAPI analizator(TableHandle* h, const char* text);
+int32_t VESKAPI cnd(TableHandle* h, const char* text);
+void VESKAPI eval(TableHandle* h, int32_t separator);
+int32_t VESKAPI makecalcstring(TableHandle* h, const char* expression, char* output, int32_t* numeric);
+int32_t* VESKAPI ExternalFilter(TableHandle* h, int32_t n);
+
+// numeric expressions
+double VESKAPI Evaluate(char* text, int32_t* ok);
+
+// string functions
+char* VESKAPI StrEval(char* text, TableHandle* h);
+char* VESKAPI veskstrtok(char* text, const char* delimiters);
+
+// calculated fields
+int32_t VESKAPI GetMemCalcField(TableHandle* h);
+void VESKAPI FreeMemCalcField(TableHandle* h);
+int32_t VESKAPI AddCalcField(TableHandle* h, const char* name, const char* expression);
+void VESKAPI DelCalcField(TableHandle* h, const char* name);
+void VESKAPI DelCalcFieldI(TableHandle* h, int32_t i);
+int32_t VESKAPI GetCalcI(TableHandle* h, const char* name);
+int32_t VESKAPI if_digit_calc(TableHandle* h, const char* name);
+int32_t VESKAPI if_digit_calci(TableHandle* h, int32_t i);
+char* VESKAPI GetCalcString(TableHandle* h, const char* name);
+char* VESKAPI GetCalcStringI(TableHandle* h, int32_t i);
+double VESKAPI GetCalcValue(TableHandle* h, const char* name);
+double VESKAPI GetCalcValueI(TableHandle* h, int32_t i);
+
 }  // extern "C"

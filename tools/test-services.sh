@@ -1,7 +1,9 @@
 #!/bin/sh
 # Starts what the tests need beside Wine itself: the CUPS spooler with the
 # PDF printer "PDF" (cups-pdf) as the default printer, through which Wine
-# prints; its jobs land as PDF files under $HOME/PDF. Safe to run again.
+# prints; its jobs land as PDF files under $HOME/PDF. Beside it the printer
+# "PagenookRefuse", whose queue refuses every job, for the tests of a job
+# that the spooler does not take. Safe to run again.
 # Problems are reported on standard error only: the printing tests then fail
 # and say why, while the other tests still run.
 PATH=/usr/sbin:/usr/bin:/sbin:/bin:$PATH
@@ -31,6 +33,11 @@ if ! lpstat -p PDF >/dev/null 2>&1; then
   lpadmin -p PDF -v cups-pdf:/ -E -P "$ppd" >/dev/null 2>&1 ||
     say "could not add the PDF printer"
 fi
+if ! lpstat -p PagenookRefuse >/dev/null 2>&1; then
+  lpadmin -p PagenookRefuse -v cups-pdf:/ -E -P "$ppd" >/dev/null 2>&1 ||
+    say "could not add the printer PagenookRefuse"
+fi
+cupsreject PagenookRefuse >/dev/null 2>&1 || say "PagenookRefuse still takes jobs"
 case "$(lpstat -d 2>/dev/null)" in
   *": PDF") ;;
   *) lpadmin -d PDF >/dev/null 2>&1 || say "could not make PDF the default printer" ;;

@@ -36,6 +36,21 @@ bool SignatureAt(TStream& stream, int offset) {
   return std::strcmp(text, "EMF") == 0;
 }
 
+// The first page record after a header of headerSize bytes holds together:
+// page number 1, a forward link past its fixed part and inside the stream,
+// and a back link (the last 4 bytes before the forward link) to its start.
+bool FirstRecordHolds(TStream& stream, int headerSize, int streamSize) {
+  if (streamSize - headerSize < kRecordOverhead)
+    return false;
+  stream.SetPosition(headerSize);
+  const int32_t number = ReadInt(stream);
+  const int32_t forward = ReadInt(stream);
+  if (number != 1 || forward < headerSize + kRecordOverhead || forward > streamSize)
+    return false;
+  stream.SetPosition(forward - 4);
+  return ReadInt(stream) == headerSize;
+}
+
 double Now() {
   SYSTEMTIME now;
   GetLocalTime(&now);
@@ -55,8 +70,14 @@ int TRpPageList::GetFileHeaderSize(TStream& stream) {
   int position = stream.Position();
   try {
     int size = SignatureAt(stream, 173) ? kOldReportHeaderSize : kReportHeaderSize;
-    if (size == kReportHeaderSize)
-      SignatureAt(stream, 177);
+    if (size == kReportHeaderSize && !SignatureAt(stream, 177)) {
+      // No EMF at either place: a compressed first page. The layout whose
+      // first record holds together decides; with both or neither, 128.
+      const int streamSize = stream.Size();
+      if (FirstRecordHolds(stream, kOldReportHeaderSize, streamSize) &&
+          !FirstRecordHolds(stream, kReportHeaderSize, streamSize))
+        size = kOldReportHeaderSize;
+    }
     stream.SetPosition(position);
     return size;
   } catch (...) {

@@ -59,6 +59,8 @@ public:
   platform::TMetafile* GetPage(int pageNumber);
 
   // 124 for the old header, else 128 (a stream too short fails with EReadError).
+  // The EMF signature of an uncompressed first page tells; without one, the
+  // layout whose first page record has consistent links.
   static int GetFileHeaderSize(platform::TStream& stream);
   // Rewrites a 124-byte header read into buffer into the 128-byte layout.
   static void ConvertOldHeader(platform::TStream& stream, uint8_t* buffer);

@@ -147,6 +147,9 @@ void TRpPreview::UpdateZoom() {
   const int left = w < Width() ? (Width() - w) / 2 : 0;
   const int top = h < Height() ? (Height() - h) / 2 : 0;
   image_->SetBounds(left, top, w, h);
+  // The window keeps its old bits when it is resized: the page is painted
+  // again at the new size.
+  image_->Invalidate();
   SetHorzPosition(0);
   SetVertPosition(0);
   image_->zoom_ = zoom_;

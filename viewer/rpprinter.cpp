@@ -376,8 +376,16 @@ void TRpPrinter::EndDoc() {
     if (PageCount > 0 && PageMetafile)
       AppendPageMetafile();
   } else {
-    if (OutputPrinter->Printing())
-      OutputPrinter->EndDoc();
+    try {
+      if (OutputPrinter->Printing())
+        OutputPrinter->EndDoc();
+    } catch (...) {
+      // The job was not printed (and is aborted): the report ends as an
+      // aborted one would, and the failure passes on.
+      ReleasePageCanvas();
+      Status = mpFinished;
+      throw;
+    }
     ReleasePageCanvas();
   }
   Status = mpFinished;

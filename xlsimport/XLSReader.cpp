@@ -23,8 +23,9 @@ bool IsFormulaCompanion(uint16_t id) {
 
 } // namespace
 
-// Records whose handlers come with later readers (drawings, notes,
-// validations, settings) are read past for now.
+// Records whose handlers come with a later reader (drawings) are read past
+// for now, as are those that carry nothing kept.
+// The minimum length is what a handler reads of a fixed layout.
 #define PAST &R::ReadPast
 static constexpr R::Dispatch kDispatch[] = {
     {0x0000, 8, &R::ReadDimensions},   {0x0200, 8, &R::ReadDimensions},
@@ -32,87 +33,87 @@ static constexpr R::Dispatch kDispatch[] = {
     {0x0004, 8, &R::ReadLabelBIFF2},   {0x0005, 9, &R::ReadBoolErrBIFF2},
     {0x0006, 17, &R::ReadFormulaRecord},
     {0x000A, 0, &R::ReadEOF},
-    {0x000C, 0, PAST}, // CALCCOUNT
-    {0x000D, 0, PAST}, // CALCMODE
-    {0x000E, 0, PAST}, // PRECISION
-    {0x000F, 0, PAST}, // REFMODE
-    {0x0010, 0, PAST}, // DELTA
-    {0x0011, 0, PAST}, // ITERATION
-    {0x0012, 0, PAST}, // PROTECT
+    {0x000C, 2, &R::ReadCalcCount}, // CALCCOUNT
+    {0x000D, 2, &R::ReadCalcMode}, // CALCMODE
+    {0x000E, 1, &R::ReadPrecision}, // PRECISION
+    {0x000F, 1, &R::ReadRefMode}, // REFMODE
+    {0x0010, 8, &R::ReadDelta}, // DELTA
+    {0x0011, 1, &R::ReadIteration}, // ITERATION
+    {0x0012, 0, PAST}, // PROTECT: nothing kept
     {0x0013, 0, PAST}, // PASSWORD: the protection hash is not read
-    {0x0014, 0, PAST}, // HEADER
-    {0x0015, 0, PAST}, // FOOTER
+    {0x0014, 0, &R::ReadHeader}, // HEADER
+    {0x0015, 0, &R::ReadFooter}, // FOOTER
     {0x0016, 0, &R::ReadExternCount},
     {0x0017, 0, &R::ReadExternSheet},
     {0x0018, 0, &R::ReadName}, {0x0218, 0, &R::ReadName},
-    {0x0019, 0, PAST}, // WINDOWPROTECT
-    {0x001A, 0, PAST}, // VERTICALPAGEBREAKS
-    {0x001B, 0, PAST}, // HORIZONTALPAGEBREAKS
-    {0x001C, 8, &R::ReadNote},
-    {0x001D, 0, PAST}, // SELECTION
-    {0x0022, 0, PAST}, // DATEMODE
+    {0x0019, 1, &R::ReadWindowProtect}, // WINDOWPROTECT
+    {0x001A, 2, &R::ReadVerticalPageBreaks}, // VERTICALPAGEBREAKS
+    {0x001B, 2, &R::ReadHorizontalPageBreaks}, // HORIZONTALPAGEBREAKS
+    {0x001C, 8, &R::ReadNote}, // NOTE
+    {0x001D, 0, PAST}, // SELECTION: nothing kept
+    {0x0022, 2, &R::ReadDateMode}, // DATEMODE
     {0x0023, 0, &R::ReadExternName}, {0x0223, 0, &R::ReadExternName},
-    {0x0026, 0, PAST}, // LEFTMARGIN
-    {0x0027, 0, PAST}, // RIGHTMARGIN
-    {0x0028, 0, PAST}, // TOPMARGIN
-    {0x0029, 0, PAST}, // BOTTOMMARGIN
-    {0x002A, 0, PAST}, // PRINTHEADERS
-    {0x002B, 0, PAST}, // PRINTGRIDLINES
+    {0x0026, 8, &R::ReadLeftMargin}, // LEFTMARGIN
+    {0x0027, 8, &R::ReadRightMargin}, // RIGHTMARGIN
+    {0x0028, 8, &R::ReadTopMargin}, // TOPMARGIN
+    {0x0029, 8, &R::ReadBottomMargin}, // BOTTOMMARGIN
+    {0x002A, 1, &R::ReadPrintHeaders}, // PRINTHEADERS
+    {0x002B, 1, &R::ReadPrintGridlines}, // PRINTGRIDLINES
     {0x002F, 0, &R::ReadFilePass},
     {0x0031, 0, &R::ReadFont}, {0x0231, 0, &R::ReadFont},
-    {0x003D, 0, PAST}, // WINDOW1
-    {0x0040, 0, PAST}, // BACKUP
-    {0x0041, 0, PAST}, // PANE
+    {0x003D, 9, &R::ReadWindow1}, // WINDOW1
+    {0x0040, 2, &R::ReadBackup}, // BACKUP
+    {0x0041, 4, &R::ReadPane}, // PANE
     {0x0042, 2, &R::ReadCodepage},
-    {0x004D, 0, PAST}, // PLS
-    {0x0055, 0, PAST}, // DEFCOLWIDTH
-    {0x005C, 0, PAST}, // WRITEACCESS
-    {0x005D, 0, &R::ReadObj},
-    {0x005F, 0, PAST}, // SAVERECALC
+    {0x004D, 0, PAST}, // PLS: nothing kept
+    {0x0055, 2, &R::ReadDefColWidth}, // DEFCOLWIDTH
+    {0x005C, 0, &R::ReadWriteAccess}, // WRITEACCESS
+    {0x005D, 0, &R::ReadObj}, // OBJ
+    {0x005F, 1, &R::ReadSaveRecalc}, // SAVERECALC
     {0x007D, 0, &R::ReadColInfo},
     {0x007E, 10, &R::ReadRK}, {0x027E, 10, &R::ReadRK},
-    {0x0080, 0, PAST}, // GUTS
-    {0x0081, 0, PAST}, // WSBOOL
-    {0x0082, 0, PAST}, // GRIDSET
-    {0x0083, 0, PAST}, // HCENTER
-    {0x0084, 0, PAST}, // VCENTER
+    {0x0080, 8, &R::ReadGuts}, // GUTS
+    {0x0081, 2, &R::ReadWsBool}, // WSBOOL
+    {0x0082, 2, &R::ReadGridSet}, // GRIDSET
+    {0x0083, 2, &R::ReadHCenter}, // HCENTER
+    {0x0084, 2, &R::ReadVCenter}, // VCENTER
     {0x0085, 7, &R::ReadBoundSheet},
-    {0x008C, 0, PAST}, // COUNTRY
-    {0x008D, 0, PAST}, // HIDEOBJ
-    {0x00A0, 0, PAST}, // SCL
-    {0x00A1, 0, PAST}, // SETUP
+    {0x008C, 4, &R::ReadCountry}, // COUNTRY
+    {0x008D, 2, &R::ReadHideObj}, // HIDEOBJ
+    {0x00A0, 4, &R::ReadScl}, // SCL
+    {0x00A1, 12, &R::ReadSetup}, // SETUP
     {0x00BD, 6, &R::ReadMulRK},
     {0x00BE, 6, &R::ReadMulBlank},
     {0x00D6, 8, &R::ReadRString},
-    {0x00DA, 0, PAST}, // BOOKBOOL
+    {0x00DA, 2, &R::ReadBookBool}, // BOOKBOOL
     {0x00E0, 0, &R::ReadXF}, {0x0243, 0, &R::ReadXF}, {0x0443, 0, &R::ReadXF},
-    {0x00E1, 0, PAST}, // INTERFACEHDR
-    {0x00E2, 0, PAST}, // INTERFACEEND
-    {0x00E5, 0, PAST}, // MERGEDCELLS
+    {0x00E1, 0, PAST}, // INTERFACEHDR: nothing kept
+    {0x00E2, 0, PAST}, // INTERFACEEND: nothing kept
+    {0x00E5, 2, &R::ReadMergedCells}, // MERGEDCELLS
     {0x00EB, 0, PAST}, // MSODRAWINGGROUP
     {0x00EC, 0, PAST}, // MSODRAWING
     {0x00ED, 0, PAST}, // MSODRAWINGSELECTION
     {0x00FC, 0, &R::ReadSSTRecord},
     {0x00FD, 10, &R::ReadLabelSST},
-    {0x00FF, 0, PAST}, // EXTSST
-    {0x013D, 0, PAST}, // TABID
-    {0x0160, 0, PAST}, // USESELFS
-    {0x0161, 0, PAST}, // DSF
+    {0x00FF, 0, PAST}, // EXTSST: nothing kept
+    {0x013D, 0, PAST}, // TABID: nothing kept
+    {0x0160, 0, PAST}, // USESELFS: nothing kept
+    {0x0161, 0, PAST}, // DSF: nothing kept
     {0x01AE, 0, &R::ReadSupBook},
-    {0x01AF, 0, PAST}, // PROT4REV
-    {0x01B2, 18, &R::ReadDVal},
-    {0x01B6, 0, &R::ReadTXO},
-    {0x01B7, 0, PAST}, // REFRESHALL
-    {0x01B8, 0, PAST}, // HLINK
-    {0x01BC, 0, PAST}, // PROT4REVPASS
+    {0x01AF, 1, &R::ReadProt4Rev}, // PROT4REV
+    {0x01B2, 18, &R::ReadDVal}, // DVAL
+    {0x01B6, 0, &R::ReadTXO}, // TXO: a comment's is read with its OBJ
+    {0x01B7, 1, &R::ReadRefreshAll}, // REFRESHALL
+    {0x01B8, 32, &R::ReadHLink}, // HLINK
+    {0x01BC, 0, PAST}, // PROT4REVPASS: nothing kept
     {0x0201, 6, &R::ReadBlank},
     {0x0203, 14, &R::ReadNumber},
     {0x0204, 8, &R::ReadLabel},
     {0x0205, 8, &R::ReadBoolErr},
     {0x0206, 18, &R::ReadFormulaBIFF34}, {0x0406, 18, &R::ReadFormulaBIFF34},
     {0x0208, 16, &R::ReadRow},
-    {0x0225, 0, PAST}, // DEFAULTROWHEIGHT
-    {0x023E, 0, PAST}, // WINDOW2
+    {0x0225, 4, &R::ReadDefaultRowHeight}, // DEFAULTROWHEIGHT
+    {0x023E, 2, &R::ReadWindow2}, // WINDOW2
     {0x0293, 0, &R::ReadStyle},
     {0x041E, 0, &R::ReadFormat},
 };

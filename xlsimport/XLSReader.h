@@ -90,6 +90,47 @@ public:
   void ReadFormulaRecord();
   void ReadFormulaBIFF34();
   void ReadRow();
+  // Workbook and sheet settings (SettingsRecs.cpp).
+  void ReadCalcMode();
+  void ReadPrecision();
+  void ReadWindowProtect();
+  void ReadDateMode();
+  void ReadWindow1();
+  void ReadBackup();
+  void ReadWriteAccess();
+  void ReadSaveRecalc();
+  void ReadCountry();
+  void ReadHideObj();
+  void ReadBookBool();
+  void ReadProt4Rev();
+  void ReadRefreshAll();
+  void ReadCalcCount();
+  void ReadRefMode();
+  void ReadDelta();
+  void ReadIteration();
+  void ReadHeader();
+  void ReadFooter();
+  void ReadVerticalPageBreaks();
+  void ReadHorizontalPageBreaks();
+  void ReadLeftMargin();
+  void ReadRightMargin();
+  void ReadTopMargin();
+  void ReadBottomMargin();
+  void ReadPrintHeaders();
+  void ReadPrintGridlines();
+  void ReadPane();
+  void ReadDefColWidth();
+  void ReadGuts();
+  void ReadWsBool();
+  void ReadGridSet();
+  void ReadHCenter();
+  void ReadVCenter();
+  void ReadScl();
+  void ReadSetup();
+  void ReadMergedCells();
+  void ReadHLink();
+  void ReadDefaultRowHeight();
+  void ReadWindow2();
 
 private:
   void ReadFormulaResult(uint16_t col, uint16_t row, int tokenLength, const uint8_t* tokens, const uint8_t* result,

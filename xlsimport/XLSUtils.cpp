@@ -54,6 +54,26 @@ std::string StoredNameText(const std::string& storedName) {
   return platform::WideToAnsi(units.data(), n);
 }
 
+double TRecordView::F64(size_t offset) const {
+  const uint64_t bits = U32(offset) | (static_cast<uint64_t>(U32(offset + 4)) << 32);
+  double d;
+  std::memcpy(&d, &bits, 8);
+  return d;
+}
+
+std::string TRecordView::Utf16Text(size_t offset, size_t count) const {
+  count = std::min(count, Available(offset) / 2);
+  std::wstring units;
+  units.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    const wchar_t unit = static_cast<wchar_t>(U16(offset + 2 * i));
+    if (unit == 0)
+      break;
+    units.push_back(unit);
+  }
+  return platform::WideToAnsi(units.data(), units.size());
+}
+
 std::string NumberText(double value) {
   std::string out;
   NumberText(value, out);

@@ -113,8 +113,14 @@ public:
   uint8_t U8(size_t offset) const { return offset < length_ ? body_[offset] : 0; }
   uint16_t U16(size_t offset) const { return static_cast<uint16_t>(U8(offset) | (U8(offset + 1) << 8)); }
   uint32_t U32(size_t offset) const { return U16(offset) | (static_cast<uint32_t>(U16(offset + 2)) << 16); }
+  double F64(size_t offset) const;
   // Bytes available from the offset on.
   size_t Available(size_t offset) const { return offset < length_ ? length_ - offset : 0; }
+  // The body holds count bytes from the offset on.
+  bool Has(uint64_t offset, uint64_t count) const { return offset <= length_ && count <= length_ - offset; }
+  // count UTF-16 units from the offset, converted with the system code page;
+  // the text ends at a zero unit or at the end of the body.
+  std::string Utf16Text(size_t offset, size_t count) const;
   const uint8_t* At(size_t offset) const { return body_ + (offset < length_ ? offset : length_); }
 
 private:

@@ -4,10 +4,7 @@
 set -eu
 cd "$(dirname "$0")/../.."
 n=${1:-1000000}
-out=build/bench-tablelib
-cmake -S bench/tablelib -B $out -G Ninja -DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/toolchain-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build $out >/dev/null
+. bench/tablelib/build.sh
 /usr/bin/python3 bench/tablelib/make_table.py $out/bench.dbf "$n"
 WINEDEBUG=-all /usr/lib/wine/wine64 $out/tablebench.exe "Z:$PWD/$out/bench.dbf" | tee $out/lib.txt
 /usr/bin/python3 bench/tablelib/dbfread_bench.py $out/bench.dbf | tee $out/dbfread.txt

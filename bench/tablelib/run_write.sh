@@ -6,10 +6,7 @@ set -eu
 cd "$(dirname "$0")/../.."
 n=${1:-1000000}
 m=${2:-100000}
-out=build/bench-tablelib
-cmake -S bench/tablelib -B $out -G Ninja -DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/toolchain-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build $out >/dev/null
+. bench/tablelib/build.sh
 WINEDEBUG=-all /usr/lib/wine/wine64 $out/writebench.exe "Z:$PWD/$out/write.dbf" "$n" | tee $out/write.txt
 /usr/bin/python3 bench/tablelib/dbf_append_bench.py $out/peer.dbf "$m" | tee $out/peer.txt
 lib=$(sed -n 's/^append:.*= \([0-9]*\) records\/s/\1/p' $out/write.txt)

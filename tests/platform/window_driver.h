@@ -78,8 +78,9 @@ inline std::string WindowText(HWND window) {
   return buffer;
 }
 
-// The window's client area as 32-bit pixels (0x00RRGGBB), painted afresh and
-// read back from the screen (the window must be on screen and uncovered).
+// A window's client area as 32-bit pixels (0x00RRGGBB), read back from the
+// screen (the window must be on screen and uncovered): CaptureWindow paints
+// it afresh first, CaptureAsShown takes it as it stands.
 struct Capture {
   int width = 0, height = 0;
   std::vector<DWORD> pixels;
@@ -126,8 +127,8 @@ struct Capture {
   }
 };
 
-inline Capture CaptureWindow(HWND window) {
-  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+// The window's client area as it is on screen now, without painting it.
+inline Capture CaptureAsShown(HWND window) {
   Capture c;
   RECT r;
   GetClientRect(window, &r);
@@ -151,6 +152,12 @@ inline Capture CaptureWindow(HWND window) {
   DeleteDC(memory);
   ReleaseDC(window, screen);
   return c;
+}
+
+// Painted afresh, then read back.
+inline Capture CaptureWindow(HWND window) {
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  return CaptureAsShown(window);
 }
 
 } // namespace windowdriver

@@ -31,6 +31,10 @@ sub reading {
   # integer (the value times 10000).
   if ($kind eq 'I') { return $x >= 2**31 ? $x - 2**32 : $x }
   if ($kind eq 'Y') { return $x / 10000 }
+  if ($kind =~ /^[BO]$/) {
+    return 'nan' if $x != $x;
+    return $x > 0 ? 'inf' : '-inf' if $x * 0 != 0;
+  }
   return $x;
 }
 

@@ -1,12 +1,14 @@
 #!/usr/bin/python3
 """Reads the tables that the library wrote (fixtures/written) with
-python3-dbfread, writes the readings to dbfread.txt and compares them with
-the intended values in values.txt. Exit status 1 on any difference."""
+python3-dbfread (the header dates with python3-dbf), writes the readings to
+dbfread.txt and compares them with the intended values in values.txt. Exit
+status 1 on any difference."""
 import datetime
 import decimal
 import os
 import sys
 
+import dbf
 from dbfread import DBF
 
 folder = sys.argv[1]
@@ -41,6 +43,9 @@ def same(kind, want, got, db4):
     # it for the data length and returns the 8 bytes after the memo too.
     if kind == 'M' and db4 and got.startswith(want) and len(got) == len(want) + 16:
         return True
+    if kind == 'Y' and want != 'null' and got != 'null':
+        # Currency keeps every digit.
+        return decimal.Decimal(want) == decimal.Decimal(got)
     if kind in 'NFIYBO+' and want != 'null' and got != 'null':
         try:
             a, b = float(want), float(got)
@@ -59,7 +64,8 @@ bad = 0
 out = []
 for f in sorted(expected):
     try:
-        records = list(DBF(os.path.join(folder, f), encoding='latin-1', char_decode_errors='strict'))
+        records = list(DBF(os.path.join(folder, f), encoding='latin-1', char_decode_errors='strict',
+                           ignore_missing_memofile=True))
     except Exception as e:  # a table this reader cannot read at all
         out.append('%s\tunreadable\t%s' % (f, type(e).__name__))
         continue
@@ -70,6 +76,22 @@ for f in sorted(expected):
         ok = same(kind, want, got, db4)
         bad += not ok
         out.append('%s\t%d\t%s\t%s\t%s%s' % (f, r, name, kind, got, '' if ok else '\tDIFFERS from ' + want))
+# The date of the last update as python3-dbf reads it from the header of the
+# dBase III tables: the year byte counts from 1900 (python3-dbf counts the
+# FoxPro ones from 2000, dbfread guesses the century, so neither tells).
+today = datetime.datetime.now(datetime.timezone.utc).date()
+for f in sorted(expected):
+    path = os.path.join(folder, f)
+    with open(path, 'rb') as t:
+        if t.read(1) not in (b'\x03', b'\x83'):
+            continue
+    table = dbf.Table(path)
+    table.open(dbf.READ_ONLY)
+    updated = table.last_update
+    table.close()
+    ok = abs((datetime.date(updated.year, updated.month, updated.day) - today).days) <= 1
+    bad += not ok
+    out.append('%s\tlast update\t%s%s' % (f, updated.year, '' if ok else '\tDIFFERS from ' + str(today.year)))
 with open(os.path.join(folder, 'dbfread.txt'), 'w', encoding='latin-1') as o:
     o.write('\n'.join(out) + '\n')
 print('dbfread: %d differences' % bad)

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "internal.h"
 #include "test_util.h"
 
 namespace {
@@ -193,4 +194,37 @@ TEST(AliasFile, PathsFilesAndRefusals) {
   CreateDirectoryA(dir.Path("folder.hdr").c_str(), nullptr);
   SetAliasName(h, "folder.hdr");
   EXPECT_EQ(WriteAlias(h), -1);
+}
+
+// CreateDatabase that answers 0 leaves no table file of its own making:
+// neither when the memo file cannot be made nor when any one of its file
+// changes fails.
+TEST(CreateTable, FailureLeavesNoTableBehind) {
+  tt::ScratchDir dir;
+  FieldEntry e[2] = {};
+  CreateField(&e[0], "NAME", 'C', 10);
+  CreateField(&e[1], "NOTE", 'M', 10);
+  // The memo name is taken by a folder; the table is named as its own memo.
+  ASSERT_TRUE(CreateDirectoryA(dir.Path("t.dbt").c_str(), nullptr));
+  EXPECT_EQ(CreateDatabase(dir.Path("t.dbf").c_str(), e, 2, 0, 0, 1), 0);
+  EXPECT_FALSE(Exists(dir.Path("t.dbf")));
+  EXPECT_EQ(CreateDatabase(dir.Path("own.dbt").c_str(), e, 2, 0, 0, 1), 0);
+  EXPECT_FALSE(Exists(dir.Path("own.dbt")));
+  RemoveDirectoryA(dir.Path("t.dbt").c_str());
+  for (int type : {0, 1, 2, 3, 7}) {
+    vesk::ArmChangeFault(0);
+    ASSERT_EQ(CreateDatabase(dir.Path("t.dbf").c_str(), e, 2, type, 64, 1), 1);
+    const int changes = vesk::ChangesCounted();
+    vesk::DisarmChangeFault();
+    for (int n = 1; n <= changes; ++n) {
+      DeleteFileA(dir.Path("t.dbf").c_str());
+      DeleteFileA(dir.Path("t.dbt").c_str());
+      DeleteFileA(dir.Path("t.fpt").c_str());
+      vesk::ArmChangeFault(n);
+      EXPECT_EQ(CreateDatabase(dir.Path("t.dbf").c_str(), e, 2, type, 64, 1), 0) << "type " << type << " change " << n;
+      vesk::DisarmChangeFault();
+      EXPECT_FALSE(Exists(dir.Path("t.dbf"))) << "type " << type << " change " << n;
+      EXPECT_FALSE(Exists(dir.Path("t.dbt")) || Exists(dir.Path("t.fpt"))) << "type " << type << " change " << n;
+    }
+  }
 }

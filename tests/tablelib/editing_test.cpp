@@ -320,3 +320,55 @@ TEST(TableEditing, PackNeverRemovesTheTableItself) {
   EXPECT_EQ(tt::ReadFileBytes(path), table);
   CheckSurvivors(t.h, {0, 1, 2, 3});
 }
+
+// A table file shorter than its header length (cut or damaged) reads as
+// having no records; every writing operation answers 0 and leaves the file
+// as it was.
+TEST(TableEditing, TableShorterThanItsHeaderIsNeverWritten) {
+  tt::ScratchDir dir;
+  const std::string source = dir.Path("source.dbf");
+  tt::WriteFileBytes(source, tt::BuildTable({{"NAME", 'C', 10, 0}}, {"a"}));
+  tt::Table other(source);
+  ASSERT_NE(other.h, nullptr);
+  struct Cut {
+    const char* what;
+    std::string bytes;
+  } cuts[] = {
+      {"33 bytes, header length 97", tt::BuildTable({{"NAME", 'C', 10, 0}, {"QTY", 'N', 8, 2}}, {"a"}).substr(0, 33)},
+      {"64 bytes, header length 193",
+       tt::BuildTable({{"A", 'C', 1, 0}, {"B", 'C', 1, 0}, {"C", 'C', 1, 0}, {"D", 'C', 1, 0}, {"E", 'C', 1, 0}}, {})
+           .substr(0, 64)},
+  };
+  const struct {
+    const char* what;
+    int32_t (*write)(TableHandle* h, TableHandle* other);
+  } writes[] = {
+      {"WriteRecord", [](TableHandle* h, TableHandle*) { return WriteRecord(h, 0); }},
+      {"WriteByte", [](TableHandle* h, TableHandle*) { return WriteByte(h, 0); }},
+      {"WriteField", [](TableHandle* h, TableHandle*) { return WriteField(h, 0, 0); }},
+      {"AppendBlank", [](TableHandle* h, TableHandle*) { return AppendBlank(h, 1); }},
+      {"DeleteRecord", [](TableHandle* h, TableHandle*) { return DeleteRecord(h, 0); }},
+      {"InverseRecord", [](TableHandle* h, TableHandle*) { return InverseRecord(h, 0); }},
+      {"Pack 0", [](TableHandle* h, TableHandle*) { return Pack(h, 0); }},
+      {"Pack 1", [](TableHandle* h, TableHandle*) { return Pack(h, 1); }},
+      {"Pack 2", [](TableHandle* h, TableHandle*) { return Pack(h, 2); }},
+      {"Truncate", [](TableHandle* h, TableHandle*) { return Truncate(h, 2); }},
+      {"Zap", [](TableHandle* h, TableHandle*) { return Zap(h); }},
+      {"Delete", [](TableHandle* h, TableHandle*) { return Delete(h, 0); }},
+      {"Insert", [](TableHandle* h, TableHandle*) { return Insert(h, 0, 1); }},
+      {"WriteHeader", [](TableHandle* h, TableHandle*) { return WriteHeader(h); }},
+      {"WriteBackLink", [](TableHandle* h, TableHandle* o) { return WriteBackLink(h, o); }},
+  };
+  for (const Cut& c : cuts) {
+    const std::string path = dir.Path("cut.dbf");
+    tt::WriteFileBytes(path, c.bytes);
+    tt::Table t(path);
+    ASSERT_NE(t.h, nullptr) << c.what;
+    EXPECT_EQ(reccount(t.h), 0) << c.what;
+    t.h->makeBackup = 1;
+    for (const auto& w : writes) {
+      EXPECT_EQ(w.write(t.h, other.h), 0) << c.what << ": " << w.what;
+      EXPECT_TRUE(tt::ReadFileBytes(path) == c.bytes) << c.what << ": " << w.what;
+    }
+  }
+}

@@ -325,6 +325,19 @@ TEST(MemoFile, WritesThatCannotHappen) {
     EXPECT_EQ(CreateMemoFile(self.c_str(), 0, 512), 0);
   }
   EXPECT_EQ(tt::ReadFileBytes(self), table);
+  // A memo field too narrow for the block number: the memo cannot be
+  // referenced, so SetMemo answers 0 and the field keeps its reference.
+  const std::string narrow = dir.Path("narrow.dbf");
+  tt::WriteFileBytes(narrow, tt::BuildTable({{"NOTE", 'M', 1, 0}}, {"1"}, 0x83));
+  ASSERT_EQ(CreateMemoFile(narrow.c_str(), 0, 512), 1);
+  {
+    tt::Table t(narrow);
+    ASSERT_NE(t.h, nullptr);
+    ASSERT_EQ(ReadRecord(t.h, 0), 1);
+    for (int block = 1; block <= 9; ++block) ASSERT_EQ(SetMemo(t.h, 0, "fits"), 1);
+    EXPECT_EQ(SetMemo(t.h, 0, "too far"), 0);  // block 10
+    EXPECT_EQ(MemoBytes(t.h, 0), "fits");
+  }
   // Versions without a memo format.
   const std::string other = dir.Path("other.dbf");
   tt::WriteFileBytes(other, tt::BuildTable({{"NOTE", 'M', 10, 0}}, {"         1"}, 0xFB));

@@ -15,16 +15,6 @@
 
 namespace {
 
-std::string Hex(const std::string& s) {
-  static const char* d = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : s) {
-    out += d[c >> 4];
-    out += d[c & 15];
-  }
-  return out;
-}
-
 std::string DateText(const DTRecord& d, bool withTime) {
   char buf[64];
   if (withTime)
@@ -62,7 +52,7 @@ TEST(PeerFixtures, EveryFieldMatchesDbfread) {
     h->trimMode = 1;
     ASSERT_NE(GetStr(h, f), nullptr) << where;
     if (kind == "S") {
-      EXPECT_EQ(Hex(GetString(h, f)), value) << where;
+      EXPECT_EQ(tt::Hex(GetString(h, f)), value) << where;
     } else if (kind == "N" || kind == "I") {
       if (value == "null") {
         EXPECT_EQ(GetValue(h, f), 0.0) << where;

@@ -1,6 +1,7 @@
 // Damaged tables: truncated files, flipped header and descriptor bytes, huge
 // lengths and counts. OpenBase answers NULL or a handle with the documented
-// status bits; nothing crashes, hangs or writes to the file.
+// status bits; nothing crashes, hangs or writes to the file, and a table
+// shorter than its header refuses every write.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -50,6 +51,14 @@ void Exercise(const std::string& path, const std::string& bytes, const std::stri
     }
     EXPECT_EQ(ReadRecord(h, n), 0) << what;
     EXPECT_EQ(ReadByte(h, n), 0) << what;
+    if (bytes.size() < hl) {
+      // Shorter than its header: nothing is written (checked below).
+      EXPECT_EQ(AppendBlank(h, 1), 0) << what;
+      EXPECT_EQ(WriteRecord(h, 0), 0) << what;
+      EXPECT_EQ(Truncate(h, 1), 0) << what;
+      EXPECT_EQ(Pack(h, 0), 0) << what;
+      EXPECT_EQ(WriteHeader(h), 0) << what;
+    }
     CloseBase(h);
   }
   EXPECT_EQ(tt::ReadFileBytes(path), bytes) << what << ": the file changed";

@@ -1,11 +1,13 @@
 // Setters: what each stores is what the getters read back.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <ctime>
 #include <functional>
 #include <limits>
+#include <random>
 
 #include "test_util.h"
 
@@ -62,13 +64,21 @@ const double kInf = std::numeric_limits<double>::infinity();
 
 }  // namespace
 
+// Each test works on its own copy of the setter table.
+class FieldSetters : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(table_.h, nullptr);
+    h = table_.h;
+  }
+  tt::ScratchDir dir_;
+  tt::Table table_{SetterTable(dir_)};
+  TableHandle* h = nullptr;
+};
+
 // Each case sets a field from a known starting content and checks the
 // bytes stored and the display text read back.
-TEST(FieldSetters, StoredBytesAndDisplayTexts) {
-  tt::ScratchDir dir;
-  tt::Table t(SetterTable(dir));
-  ASSERT_NE(t.h, nullptr);
-  TableHandle* h = t.h;
+TEST_F(FieldSetters, StoredBytesAndDisplayTexts) {
   ASSERT_EQ(h->numFields, kCount);
   struct Case {
     const char* what;
@@ -154,11 +164,7 @@ TEST(FieldSetters, StoredBytesAndDisplayTexts) {
 
 // Values through SetValue come back through GetValue; dates through the
 // text setters come back as the display text of every date format.
-TEST(FieldSetters, RoundTripsThroughTheGetters) {
-  tt::ScratchDir dir;
-  tt::Table t(SetterTable(dir));
-  ASSERT_NE(t.h, nullptr);
-  TableHandle* h = t.h;
+TEST_F(FieldSetters, RoundTripsThroughTheGetters) {
   struct Num {
     int f;
     double x, back;
@@ -227,11 +233,7 @@ TEST(FieldSetters, RoundTripsThroughTheGetters) {
 
 // The display of N fields with one integer place drops only a leading
 // zero, so a digit is never lost.
-TEST(FieldSetters, OneIntegerPlaceKeepsItsDigit) {
-  tt::ScratchDir dir;
-  tt::Table t(SetterTable(dir));
-  ASSERT_NE(t.h, nullptr);
-  TableHandle* h = t.h;
+TEST_F(FieldSetters, OneIntegerPlaceKeepsItsDigit) {
   Put(h, kN32, "5.5");
   EXPECT_EQ(std::string(GetStr(h, kN32)), "5.50");
   Put(h, kN32, "0.5");
@@ -241,4 +243,152 @@ TEST(FieldSetters, OneIntegerPlaceKeepsItsDigit) {
   EXPECT_EQ(Bytes(h, kN32), ".00");
   SetFloat(h, kN32, -0.5);  // "-0.50" does not fit
   EXPECT_EQ(Bytes(h, kN32), ".00");
+}
+
+// SetCurrency (and SetValue on Y): the shortest decimal text of the double,
+// times 10000, cut toward zero; values beyond the 64-bit range and values
+// that are no finite number leave the field as it was.
+TEST_F(FieldSetters, CurrencyFromTheShortestDecimalText) {
+  const int64_t unchanged = 0x0102030405060708;
+  const struct {
+    double x;
+    int64_t stored;
+  } cases[] = {
+      {0.57, 5700},
+      {123456789012.3456, 1234567890123456},
+      {98765432109876.54, 987654321098765400},
+      {10000000000000.01, 100000000000000100},
+      {-1.23456, -12345},
+      {-0.00009, 0},
+      {0.0001, 1},
+      {1e-300, 0},
+      {92233720368.5477, 922337203685477},
+      {922337203685477.0, 9223372036854770000},
+      {-922337203685477.0, -9223372036854770000},
+      {1e15, unchanged},
+      {-1e300, unchanged},
+      {kInf, unchanged},
+      {-kInf, unchanged},
+      {kNaN, unchanged},
+  };
+  for (const auto& c : cases) {
+    for (int viaValue = 0; viaValue <= 1; ++viaValue) {
+      Put(h, kY, std::string(reinterpret_cast<const char*>(&unchanged), 8));
+      if (viaValue) SetValue(h, kY, "", c.x);
+      else SetCurrency(h, kY, c.x);
+      EXPECT_EQ(Int64(h, kY), c.stored) << c.x << (viaValue ? " through SetValue" : "");
+    }
+  }
+}
+
+namespace {
+
+// The currency integer worked out from texts: the shortest text of x (of
+// several as short, the one nearest zero), times 10000, cut toward zero;
+// false beyond the 64-bit range.
+bool CurrencyFromText(double x, int64_t* out) {
+  char text[64];
+  *std::to_chars(text, text + 63, x, std::chars_format::scientific).ptr = 0;
+  const bool negative = text[0] == '-';
+  uint64_t digits = 0;
+  int count = 0;
+  const char* p = text + (negative ? 1 : 0);
+  for (; *p != 'e'; ++p)
+    if (*p != '.') digits = digits * 10 + uint64_t(*p - '0'), ++count;
+  const int exponent = atoi(p + 1);
+  uint64_t least = 1;
+  for (int i = 1; i < count; ++i) least *= 10;
+  for (; digits > least; --digits) {
+    const std::string other = (negative ? "-" : "") + std::to_string(digits - 1) + "e" +
+                              std::to_string(exponent - (count - 1));
+    double back = 0;
+    std::from_chars(other.data(), other.data() + other.size(), back);
+    if (back != x) break;
+  }
+  int shift = exponent + 4 - (count - 1);
+  for (; shift < 0 && digits; ++shift) digits /= 10;
+  for (; shift > 0 && digits; --shift) {
+    if (digits > UINT64_MAX / 10) return false;
+    digits *= 10;
+  }
+  if (digits > (negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX))) return false;
+  *out = negative ? int64_t(0 - digits) : int64_t(digits);
+  return true;
+}
+
+}  // namespace
+
+// The currency setter against the same rule worked out from texts, for
+// values of every size and for the doubles next to ten-thousandths.
+TEST_F(FieldSetters, CurrencyAgreesWithTheDecimalTexts) {
+  std::mt19937_64 rng(20040909);
+  std::vector<double> values;
+  for (int i = 0; i < 20000; ++i) {
+    const double magnitude = std::pow(10.0, -6.0 + 21.0 * double(rng() % 1000000) / 1e6);
+    values.push_back((rng() & 1 ? -1 : 1) * magnitude * (1.0 + double(rng() % 1000) / 1000));
+  }
+  for (int i = 0; i < 5000; ++i) {
+    const double tenThousandths = double(int64_t(rng() % 9223372036854775807ull) >> (rng() % 63));
+    const double exact = tenThousandths / 10000;
+    values.push_back(std::nextafter(exact, 0.0));
+    values.push_back(exact);
+    values.push_back(std::nextafter(exact, 1e300));
+  }
+  for (double x : {0.0, -0.0, 5e-324, 1e-4, 0.00015, 922337203685477.5, 922337203685477.625, -922337203685477.625,
+                   std::ldexp(1.0, 49), std::nextafter(std::ldexp(1.0, 49), 0.0), std::ldexp(1.0, 50)})
+    values.push_back(x);
+  const int64_t unchanged = 0x0102030405060708;
+  for (double x : values) {
+    int64_t want = unchanged;
+    CurrencyFromText(x, &want);
+    Put(h, kY, std::string(reinterpret_cast<const char*>(&unchanged), 8));
+    SetCurrency(h, kY, x);
+    ASSERT_EQ(Int64(h, kY), want) << std::hexfloat << x;
+  }
+}
+
+// B fields of 8 bytes and O fields take every double, infinities and NaN
+// included, and read back exactly; the text setters of N, F and Y fields
+// keep refusing what is no finite number.
+TEST_F(FieldSetters, DoublesOfAnyValue) {
+  const std::string previous(8, '\x11');
+  const double values[] = {kInf, -kInf, kNaN, 1.5, -0.25, 5e-324};
+  for (double x : values) {
+    uint64_t bits;
+    memcpy(&bits, &x, 8);
+    for (int way = 0; way < 2; ++way) {
+      SCOPED_TRACE(std::to_string(x) + (way ? " through SetValue" : ""));
+      Put(h, kB8, previous);
+      if (way) SetValue(h, kB8, "", x);
+      else SetDouble(h, kB8, x);
+      EXPECT_EQ(Bytes(h, kB8), std::string(reinterpret_cast<const char*>(&bits), 8));
+      const double back = GetDouble(h, kB8);
+      EXPECT_EQ(memcmp(&back, &x, 8), 0);
+      Put(h, kO, previous);
+      if (way) SetValue(h, kO, "", x);
+      else SetInvertedDouble(h, kO, x);
+      const uint64_t encoded = x < 0 ? ~bits : bits | (uint64_t(1) << 63);
+      std::string be;
+      for (int i = 0; i < 8; ++i) be += char(uint8_t(encoded >> (56 - 8 * i)));
+      EXPECT_EQ(Bytes(h, kO), be);
+      // Decoded as every level 7 reader does.
+      uint64_t v = 0;
+      for (unsigned char b : Bytes(h, kO)) v = v << 8 | b;
+      const bool positive = v >> 63;
+      v = (positive ? v : ~v) & ~(uint64_t(1) << 63);
+      double decoded;
+      memcpy(&decoded, &v, 8);
+      if (!positive) decoded = -decoded;
+      if (std::isnan(x)) EXPECT_TRUE(std::isnan(decoded));
+      else EXPECT_EQ(decoded, x);
+    }
+  }
+  for (int f : {kN82, kF103, kY})
+    for (double x : {kInf, -kInf, kNaN}) {
+      ClearRecord(h);
+      SetValue(h, f, "", 1.0);
+      const std::string before = Bytes(h, f);
+      SetValue(h, f, "", x);
+      EXPECT_EQ(Bytes(h, f), before) << h->fields[f].name << " " << x;
+    }
 }

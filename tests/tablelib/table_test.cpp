@@ -240,7 +240,7 @@ TEST(Open, WriteHeaderAndRefresh) {
   SYSTEMTIME now;
   GetSystemTime(&now);
   bytes = tt::ReadFileBytes(path);
-  EXPECT_EQ(uint8_t(bytes[1]), (now.wYear - 1900) % 100);
+  EXPECT_EQ(uint8_t(bytes[1]), now.wYear - 1900);  // 126 for 2026, as CreateDatabase writes it
   EXPECT_EQ(uint8_t(bytes[2]), now.wMonth);
   EXPECT_EQ(uint8_t(bytes[3]), now.wDay);
   EXPECT_EQ(uint8_t(bytes[4]), 3);
@@ -364,6 +364,54 @@ TEST(Fields, MetadataByType) {
   EXPECT_STREQ(GetHeader(h, 0), "Customer name");
   EXPECT_EQ(GetLenHeader(h, 0), 13);
   EXPECT_STREQ(GetHeader(h, 1), "NUM");
+  // An alias of 32 non-zero bytes runs on into the next entry: the length
+  // is that of the text GetHeader gives.
+  memset(h->aliases[0], 'A', 32);
+  strcpy(h->aliases[1], "next");
+  EXPECT_EQ(std::string(GetHeader(h, 0)), std::string(32, 'A') + "next");
+  EXPECT_EQ(GetLenHeader(h, 0), 36);
+}
+
+// B fields: memo-like only with a length word of 10, so a B field of
+// length 10 and decimal count 1 (length word 266) holds a double.
+TEST(Fields, BinaryFieldsByTheLengthWord) {
+  tt::ScratchDir dir;
+  const std::string path = dir.Path("b.dbf");
+  tt::WriteFileBytes(path, tt::BuildTable({{"B8", 'B', 8, 0}, {"B8D2", 'B', 8, 2}, {"B10D1", 'B', 10, 1},
+                                           {"B10", 'B', 10, 0}, {"B4", 'B', 4, 0}, {"B12", 'B', 12, 0}},
+                                          {""}, 0x8B));
+  ASSERT_EQ(CreateMemoFile(path.c_str(), 2, 512), 1);
+  tt::Table t(path);
+  ASSERT_NE(t.h, nullptr);
+  TableHandle* h = t.h;
+  EXPECT_EQ(h->firstMemoField, 3);
+  const double x = 2.5;
+  const std::string dbl(reinterpret_cast<const char*>(&x), 8);
+  struct Case {
+    int f;
+    const char* typeName;
+    int memo, digit, view, blank;
+    std::string afterSetValue;  // field bytes after SetValue(h, f, "abc", 2.5)
+  } cases[] = {
+      {0, "Double", 0, 1, 20, 0, dbl},
+      {1, "Double", 0, 1, 20, 0, dbl},
+      {2, "Binary", 0, 0, 20, ' ', dbl + "  "},
+      {3, "Binary", 1, 0, 10, ' ', "         1"},  // a memo of 2 bytes in block 1
+      {4, "Binary", 0, 0, 20, 0, std::string(4, '\0')},
+      {5, "Binary", 0, 0, 20, ' ', dbl + "    "},
+  };
+  for (const Case& c : cases) {
+    EXPECT_STREQ(GetTypeName(h, c.f), c.typeName) << c.f;
+    EXPECT_EQ(if_memo_type(h, c.f), c.memo) << c.f;
+    EXPECT_EQ(if_digit_type(h, c.f), c.digit) << c.f;
+    EXPECT_EQ(GetLenView(h, c.f), c.view) << c.f;
+    EXPECT_EQ(FieldBlankChar(h, c.f), c.blank) << c.f;
+    ClearRecord(h);
+    SetValue(h, c.f, "abc", 2.5);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(h->recordBuffer) + h->fields[c.f].offset, size_t(h->fields[c.f].length)),
+              c.afterSetValue)
+        << c.f;
+  }
 }
 
 TEST(Fields, ClearRecordAndFields) {

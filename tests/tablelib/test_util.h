@@ -11,6 +11,10 @@
 namespace tt {
 
 std::string FixturePath(const std::string& name);
+// The bytes in lower-case hex.
+std::string Hex(const std::string& bytes);
+// The names in a folder (files and folders), sorted.
+std::vector<std::string> Names(const std::string& dir);
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 

@@ -5,10 +5,13 @@
 // TABLELIB_WRITE_FIXTURES set to a folder the tables are written there.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 
 #include "test_util.h"
 
@@ -28,13 +31,6 @@ struct TableSpec {
   std::vector<std::vector<std::string>> rows;
 };
 
-std::string Hex(const std::string& s) {
-  static const char* d = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : s) out += d[c >> 4], out += d[c & 15];
-  return out;
-}
-
 std::string Unhex(const std::string& s) {
   std::string out;
   for (size_t i = 0; i + 1 < s.size(); i += 2) out += char(strtol(s.substr(i, 2).c_str(), nullptr, 16));
@@ -53,6 +49,15 @@ std::string MemoValue(const std::string& v) {
   return v;
 }
 
+// The double a number text names ("inf", "-inf" and "nan" included).
+double Number(const std::string& v) {
+  if (v == "inf" || v == "-inf") return v[0] == '-' ? -HUGE_VAL : HUGE_VAL;
+  if (v == "nan") return std::numeric_limits<double>::quiet_NaN();
+  double x = 0;
+  std::from_chars(v.data(), v.data() + v.size(), x);
+  return x;
+}
+
 std::string Trim(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
@@ -64,9 +69,9 @@ std::string Store(TableHandle* h, int f, char type, const std::string& v) {
   switch (type) {
     case 'C':
       SetString(h, f, v.c_str());
-      return "C\t" + Hex(Trim(v));
+      return "C\t" + tt::Hex(Trim(v));
     case 'N': case 'F': case 'I': case 'Y': case 'B': case 'O': case '+':
-      SetValue(h, f, "", atof(v.c_str()));
+      SetValue(h, f, "", Number(v));
       return std::string(1, type) + "\t" + v;
     case 'D':
       SetDateS(h, f, v.c_str());
@@ -82,7 +87,7 @@ std::string Store(TableHandle* h, int f, char type, const std::string& v) {
       if (v.empty()) return "M\tempty";
       const std::string bytes = MemoValue(v);
       EXPECT_EQ(SetMemoBuf(h, f, bytes.data(), int32_t(bytes.size())), 1);
-      return "M\t" + Hex(bytes);
+      return "M\t" + tt::Hex(bytes);
     }
     default: return "?\t";
   }
@@ -112,6 +117,14 @@ std::vector<TableSpec> Tables() {
                 {"zero", "0", "0", "0", "20000101000000", "", "", "", "0"},
                 {"bin", "2147483647", "92233720368.5477", "1.7976931348623157e+308", "00010101000001", "00010101", "T",
                  "hex:610062011a", "9999.9"}}});
+  // Currency with all its digits; doubles that are no finite number.
+  t.push_back({"w_numbers.dbf", 3, 64,
+               {{"AMT", 'Y', 8}, {"DBL", 'B', 8}},
+               {{"0.57", "inf"},
+                {"123456789012.3456", "-inf"},
+                {"98765432109876.54", "nan"},
+                {"10000000000000.01", "-0.25"},
+                {"-922337203685477", "5e-324"}}});
   t.push_back({"w_level7.dbf", 7, 512,
                {{"NAME", 'C', 10}, {"QTY", 'N', 0x0208}, {"BORN", 'D', 8}, {"OK", 'L', 1}, {"NOTE", 'M', 10},
                 {"CNT", 'I', 4}, {"DBL", 'O', 8}, {"STAMP", 'T', 14}},
@@ -147,8 +160,8 @@ void FillMaint(TableHandle* h, int n) {
 void Emit(std::ofstream& out, const std::string& file, const std::vector<int>& survivors) {
   for (size_t r = 0; r < survivors.size(); ++r) {
     const int i = survivors[r];
-    out << file << "\t" << r << "\tNAME\tC\t" << Hex("rec" + std::to_string(i)) << "\n";
-    out << file << "\t" << r << "\tNOTE\tM\t" << (i % 5 != 4 ? Hex(MaintMemo(i)) : "empty") << "\n";
+    out << file << "\t" << r << "\tNAME\tC\t" << tt::Hex("rec" + std::to_string(i)) << "\n";
+    out << file << "\t" << r << "\tNOTE\tM\t" << (i % 5 != 4 ? tt::Hex(MaintMemo(i)) : "empty") << "\n";
   }
 }
 
@@ -222,19 +235,6 @@ void WriteTables(const std::string& dir) {
   }
 }
 
-// Every file of a folder, by name.
-std::vector<std::string> FilesOf(const std::string& dir) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA fd;
-  HANDLE f = FindFirstFileA((dir + "\\*").c_str(), &fd);
-  if (f == INVALID_HANDLE_VALUE) return names;
-  do {
-    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(fd.cFileName);
-  } while (FindNextFileA(f, &fd));
-  FindClose(f);
-  return names;
-}
-
 bool IsTable(const std::string& name) { return name.size() > 4 && name.substr(name.size() - 4) == ".dbf"; }
 
 }  // namespace
@@ -248,7 +248,7 @@ TEST(WrittenTables, TablesMatchTheCopiesThePeersRead) {
   WriteTables(dir.dir());
   const std::string committed = tt::FixturePath("written");
   int compared = 0;
-  for (const std::string& name : FilesOf(dir.dir())) {
+  for (const std::string& name : tt::Names(dir.dir())) {
     if (name.find('~') != std::string::npos) continue;  // the old memo files Pack leaves
     std::string mine = tt::ReadFileBytes(dir.Path(name));
     std::string theirs = tt::ReadFileBytes(committed + "/" + name);
@@ -285,14 +285,14 @@ TEST(PeerMemos, ReadAsDbfreadReadsThem) {
     int32_t len = -1;
     void* p = GetMemoBuf(t.h, f, &len);
     // A memo of length 0 and no memo at all both read as empty.
-    const std::string got = p && len > 0 ? Hex(std::string(static_cast<char*>(p), size_t(len))) : "empty";
+    const std::string got = p && len > 0 ? tt::Hex(std::string(static_cast<char*>(p), size_t(len))) : "empty";
     free(p);
     EXPECT_EQ(got, std::string(value)) << file << " record " << rec;
     if (got != "empty") {
       // The text reader stops at the first zero byte.
       char* text = GetMemo(t.h, f);
       ASSERT_NE(text, nullptr);
-      EXPECT_EQ(Hex(text), got.substr(0, Hex(text).size()));
+      EXPECT_EQ(tt::Hex(text), got.substr(0, tt::Hex(text).size()));
       free(text);
     }
     ++checked;

@@ -1,9 +1,10 @@
 # Real windows with focus and input: alone on the X display.
 set(TEST_DISPLAY_LOCK DISPLAY_LOCK)
 # The viewer's pictures; and the PDFs that printing from the main window and
-# from the preview window become, checked with poppler by a shell script.
+# from the preview window become, checked with poppler by a shell script,
+# which also prints on a printer that refuses the job.
 set(TEST_EXTRA_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/../../viewer/pagenook.rc)
-foreach(from main preview)
+foreach(from main preview refused)
   add_test(NAME PagenookSpool.Pdf_${from}
     COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/pagenook_spool.sh ${from} ${WINE_RUN}
             $<TARGET_FILE:viewer_pagenook_print_test>)

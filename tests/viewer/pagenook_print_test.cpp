@@ -1,23 +1,21 @@
-// Printing from the viewer's windows into the PDF printer: the main window's
-// "&Imprimir" and the preview window's print button. pagenook_spool.sh runs
-// the one test with PRINT_TITLE and PRINT_FROM (main or preview) set and
-// checks the PDF's pages.
+// Printing from the viewer's windows as a user does: the program's main
+// window chooses the report, then its "&Imprimir" button or the print button
+// of the preview window that "Vista &preliminar" opens prints it on the
+// default printer. Nothing sets a title: the program never does.
+// pagenook_spool.sh runs these tests: PRINT_FROM=main or preview prints into
+// the PDF printer and the script checks the PDF's pages; PRINT_REFUSING names
+// a printer whose spooler refuses every job, made the default printer of a
+// private copy of the Wine prefix.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 
-#include "pdf_output.h"
 #include "print_lock.h"
-#include "rpprev.h"
 #include "rpprntr.h"
 #include "rptestprinter.h"
 #include "viewer_windows.h"
-#include "vprincipal.h"
 
 using namespace platform;
 using namespace windowdriver;
@@ -25,52 +23,82 @@ using namespace viewertest;
 
 namespace {
 
-std::string WaitForPdf(const std::string& title) { return pdfoutput::WaitForPdf(title, [] { Pump(); }); }
+// A three-page report (red, green, blue pages) saved as a report file.
+std::string ThreePageReport() {
+  const std::string file = rptest::ScratchFolder("pagenookprint") + "three.rpf";
+  TRpPrinter producer;
+  rptest::ProduceReport(producer, 3);
+  producer.Save(file);
+  return file;
+}
 
 } // namespace
 
 TEST(PagenookPrint, PrintsTheReport) {
-  const char* title = std::getenv("PRINT_TITLE");
   const char* from = std::getenv("PRINT_FROM");
-  if (!title || !*title || !from)
+  if (!from)
     GTEST_SKIP() << "run by pagenook_spool.sh";
-  RegisterPreviewClass(&RpPreviewInterfaceCreate<TRpStandardPreviewInterface>);
-  const std::string file = rptest::ScratchFolder("pagenookprint") + "three.rpf";
-  {
-    TRpPrinter producer;
-    ASSERT_TRUE(producer.HasPrinter) << "no printer: tools/test-services.sh starts the PDF printer";
-    rptest::ProduceReport(producer, 3);
-    producer.Save(file);
-  }
-  BoxRecorder boxes;
+  const std::string file = ThreePageReport();
+  std::unique_ptr<TForm1> form = StartMainWindow();
+  ASSERT_TRUE(ChooseReport(form.get(), file));
+  ASSERT_TRUE(form->Reporte->HasPrinter) << "no printer: tools/test-services.sh starts the PDF printer";
+  ErrorBoxWatcher boxes;
   PrintJobLock lock;
   if (std::string(from) == "main") {
-    std::unique_ptr<TForm1> form(new TForm1(nullptr));
-    form->Show();
-    Pump();
-    DialogScript dialogs;
-    dialogs.answers.push_back(file);
-    PostDoubleClick(form->NReporte->Handle());
-    Pump();
-    ASSERT_TRUE(form->Reporte && form->Reporte->FileLoaded);
-    form->Reporte->Title = title;
     PostClick(form->Imprimir->Handle());
     Pump();
   } else {
-    TRpPrinter printer;
-    printer.Load(file);
-    printer.Title = title;
-    TRpStandardPreviewInterface factory;
-    auto* window = dynamic_cast<TRpStandardPreview*>(factory.Show(&printer));
-    ASSERT_NE(window, nullptr);
-    Pump();
-    ASSERT_TRUE(window->Print->Enabled());
-    RECT br = window->ToolBar1->ButtonRect(window->Print);
-    PostClickAt(window->ToolBar1->Handle(), POINT{(br.left + br.right) / 2, (br.top + br.bottom) / 2});
-    Pump();
-    window->Close();
-    Pump();
+    bool printEnabled = false;
+    ASSERT_TRUE(InModalPreview(form.get(), [&](TRpStandardPreview* window) {
+      printEnabled = window->Print->Enabled();
+      ClickToolButton(window, window->Print);
+    }));
+    EXPECT_TRUE(printEnabled);
   }
-  EXPECT_TRUE(boxes.errors.empty()) << boxes.errors.front();
-  EXPECT_FALSE(WaitForPdf(title).empty()) << "no PDF named " << title << "* arrived";
+  for (const ErrorBoxWatcher::Box& box : boxes.boxes)
+    ADD_FAILURE() << "error box: " << box.text;
+  EXPECT_FALSE(form->Reporte->OutputPrinter->Printing());
+  EXPECT_FALSE(form->Reporte->OutputPrinter->Aborted());
+  EXPECT_EQ(3, form->Reporte->OutputPrinter->PageNumber());
+}
+
+// A job that the spooler refuses fails when it is handed over (EndDoc): the
+// error box says so, once for each attempt, the job is thrown away and the
+// windows stay as they were.
+TEST(PagenookPrint, RefusedJobShowsTheErrorBox) {
+  const char* refusing = std::getenv("PRINT_REFUSING");
+  if (!refusing)
+    GTEST_SKIP() << "run by pagenook_spool.sh";
+  ASSERT_TRUE(SetDefaultPrinterA(refusing)) << refusing << " is not a printer here";
+  const std::string file = ThreePageReport();
+  std::unique_ptr<TForm1> form = StartMainWindow();
+  ASSERT_TRUE(ChooseReport(form.get(), file));
+  ASSERT_EQ(refusing, form->Reporte->GetPrinters()[static_cast<size_t>(form->Reporte->GetPrinterIndex())]);
+  ErrorBoxWatcher boxes;
+  const std::vector<std::string> failed = {"The print job could not be ended."};
+
+  PostClick(form->Imprimir->Handle());
+  Pump();
+  for (int i = 0; i < 20 && boxes.boxes.empty(); ++i)
+    Pump();
+  ASSERT_EQ(1u, boxes.boxes.size()) << "the refused job from the main window showed no error box";
+  EXPECT_EQ("KVL Pagenook", boxes.boxes[0].caption);
+  EXPECT_EQ(failed[0], boxes.boxes[0].text);
+  EXPECT_FALSE(form->Reporte->OutputPrinter->Printing());
+  EXPECT_TRUE(form->Reporte->OutputPrinter->Aborted());
+  EXPECT_TRUE(IsWindowEnabled(form->Imprimir->Handle()));
+  EXPECT_EQ(WindowText(form->NReporte->Handle()), file);
+
+  bool stillOpen = false;
+  ASSERT_TRUE(InModalPreview(form.get(), [&](TRpStandardPreview* window) {
+    ClickToolButton(window, window->Print);
+    for (int i = 0; i < 20 && boxes.boxes.size() < 2; ++i)
+      Pump();
+    stillOpen = IsWindowVisible(window->Handle()) && window->Print->Enabled();
+  }));
+  ASSERT_EQ(2u, boxes.boxes.size()) << "the refused job from the preview window showed no error box";
+  EXPECT_EQ(failed[0], boxes.boxes[1].text);
+  EXPECT_TRUE(stillOpen);
+  EXPECT_FALSE(form->Reporte->OutputPrinter->Printing());
+  EXPECT_TRUE(form->Reporte->OutputPrinter->Aborted());
 }

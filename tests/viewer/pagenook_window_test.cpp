@@ -21,18 +21,13 @@ const char* const kInvalid = "Archivo no v\xE1lido. Pruebe con otro archivo";
 class MainWindow : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    RegisterPreviewClass(&RpPreviewInterfaceCreate<TRpStandardPreviewInterface>);
     const ReportFiles files("mainwindow");
     folder = files.folder;
     valid = files.three;
     other = files.two;
     text = files.notes;
   }
-  void SetUp() override {
-    form.reset(new TForm1(nullptr));
-    form->Show();
-    Pump();
-  }
+  void SetUp() override { form = StartMainWindow(); }
   void TearDown() override {
     form.reset();
     Pump();
@@ -141,11 +136,7 @@ TEST_F(MainWindow, ReportChoicesAsAStateTable) {
 }
 
 TEST_F(MainWindow, PreviewOpensModallyOnTheKeptPrinterAndEndsByEsc) {
-  DialogScript dialogs;
-  dialogs.answers.push_back(valid);
-  PostDoubleClick(form->NReporte->Handle());
-  Pump();
-  ASSERT_TRUE(form->Reporte && form->Reporte->FileLoaded);
+  ASSERT_TRUE(ChooseReport(form.get(), valid));
   TRpPrinter* printer = form->Reporte;
 
   // While the preview is modal, a timer reads it and then presses Esc.
@@ -185,13 +176,87 @@ TEST_F(MainWindow, PreviewOpensModallyOnTheKeptPrinterAndEndsByEsc) {
   EXPECT_TRUE(IsWindowEnabled(form->Preview->Handle()));
 }
 
+// Each zoom button of the preview window shows the new picture at once: the
+// preview right after the click equals the preview painted afresh, for every
+// change between fit, width and 100 %.
+TEST_F(MainWindow, ZoomChangesShowTheNewPictureAtOnce) {
+  ASSERT_TRUE(ChooseReport(form.get(), valid));
+  std::vector<std::string> failures;
+  bool ran = false;
+  ASSERT_TRUE(InModalPreview(form.get(), [&](TRpStandardPreview* window) {
+    TRpPreview* p = window->RpPreview;
+    ran = true;
+    struct Zoom {
+      const char* name;
+      TToolButton* button;
+    } zooms[] = {{"fit", window->ZoomFit}, {"width", window->ZoomToWidth}, {"100", window->Zoom100}};
+    auto repaint = [&] {
+      RedrawWindow(window->Handle(), nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+      Pump();
+    };
+    for (const Zoom& from : zooms) {
+      for (const Zoom& to : zooms) {
+        if (&from == &to)
+          continue;
+        ClickToolButton(window, from.button);
+        repaint();
+        const RECT before = ImageBounds(p);
+        ClickToolButton(window, to.button);
+        const Capture shown = CaptureAsShown(p->Handle());
+        const RECT after = ImageBounds(p);
+        repaint();
+        const Capture fresh = CaptureAsShown(p->Handle());
+        const std::string change = std::string(from.name) + "_to_" + to.name;
+        if (EqualRect(&before, &after))
+          failures.push_back(change + ": the page image kept its size and place");
+        if (shown.pixels != fresh.pixels) {
+          SaveArtefact(shown, "zoom_" + change + "_shown");
+          SaveArtefact(fresh, "zoom_" + change + "_repainted");
+          failures.push_back(change + ": the picture differs from the one painted afresh");
+        }
+      }
+    }
+  }));
+  EXPECT_TRUE(ran);
+  for (const std::string& f : failures)
+    ADD_FAILURE() << f;
+}
+
+// A report file with the old 124-byte header whose pages are compressed:
+// the main window opens it, the preview shows each of its pages, and the
+// preview's save button writes it back byte for byte.
+TEST_F(MainWindow, OldHeaderCompressedReportOpensShowsEveryPageAndSavesUnchanged) {
+  const std::string old = folder + "old_compressed.rpf", saved = folder + "old_saved.rpf";
+  const rptest::Bytes bytes = ReportBytes(3, 4, 124, true);
+  rptest::WriteFileBytes(old, bytes);
+  ASSERT_TRUE(ChooseReport(form.get(), old)) << WindowText(form->NReporte->Handle());
+  EXPECT_EQ(WindowText(form->NReporte->Handle()), old);
+  EXPECT_EQ(form->Reporte->PageCount, 3);
+  std::vector<COLORREF> fills;
+  std::vector<std::string> status;
+  ASSERT_TRUE(InModalPreview(form.get(), [&](TRpStandardPreview* window) {
+    TRpPreview* p = window->RpPreview;
+    for (int page = 1; page <= 3; ++page) {
+      if (page > 1) {
+        PostKey(p->Handle(), VK_NEXT);
+        Pump();
+      }
+      status.push_back(window->StatusBar->PanelText(1));
+      fills.push_back(p->Image()->PageShown() ? ShownFill(p, CaptureAsShown(p->Handle())) : CLR_INVALID);
+    }
+    DialogScript dialogs;
+    dialogs.answers.push_back(saved);
+    ClickToolButton(window, window->SaveReport);
+  }));
+  EXPECT_EQ(status, (std::vector<std::string>{"Page 1 of 3", "Page 2 of 3", "Page 3 of 3"}));
+  EXPECT_EQ(fills, (std::vector<COLORREF>{PageFill(4), PageFill(5), PageFill(6)}));
+  EXPECT_EQ(rptest::ReadFileBytes(saved), bytes);
+}
+
 TEST_F(MainWindow, AFailingPreviewIsShownInTheErrorBoxAndTheWindowStays) {
   BoxRecorder boxes;
-  DialogScript dialogs;
-  dialogs.answers.push_back(valid);
-  PostDoubleClick(form->NReporte->Handle());
-  Pump();
-  ASSERT_TRUE(form->Reporte && form->Reporte->FileLoaded);
+  ASSERT_TRUE(ChooseReport(form.get(), valid));
   form->Reporte->OnPreview = [](TRpPrinter*) { throw ERpError("The preview failed"); };
   PostClick(form->Preview->Handle());
   Pump();
@@ -203,11 +268,7 @@ TEST_F(MainWindow, AFailingPreviewIsShownInTheErrorBoxAndTheWindowStays) {
 }
 
 TEST_F(MainWindow, SalirEndsTheApplicationLoop) {
-  DialogScript dialogs;
-  dialogs.answers.push_back(valid);
-  PostDoubleClick(form->NReporte->Handle());
-  Pump();
-  ASSERT_TRUE(form->Reporte);
+  ASSERT_TRUE(ChooseReport(form.get(), valid));
   // The file is held open while loaded; freeing the window closes it.
   HANDLE h = CreateFileA(valid.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   EXPECT_EQ(h, INVALID_HANDLE_VALUE);

@@ -214,6 +214,49 @@ TEST_F(PageListTest, OldHeaderIsReadAndSavedUnchanged) {
   EXPECT_EQ(IntAt(Bytes(buffer, buffer + 128), 8), 3);
 }
 
+// Compressed first pages show no EMF signature: the header size is the one
+// whose first record has consistent links (page 1, a forward link inside the
+// file, a back link to the record); when neither layout has one, 128.
+TEST_F(PageListTest, HeaderSizeOfCompressedFilesFollowsTheFirstRecord) {
+  std::vector<Bytes> pages = {PageBits(1), PageBits(2)};
+  auto records = [&](bool compressed) {
+    std::vector<RecordSpec> rs;
+    for (int n = 1; n <= 2; ++n)
+      rs.push_back({n, compressed ? CompressedPayload(pages[n - 1]) : pages[n - 1]});
+    return rs;
+  };
+  auto brokenBack = records(true);
+  brokenBack[0].autoBack = false;
+  brokenBack[0].back = 7;
+  struct Case {
+    const char* name;
+    Bytes file;
+    int headerSize;
+    bool opens;
+  } cases[] = {
+      {"old header, compressed", BuildReport(124, 2, true, records(true)), 124, true},
+      {"header, compressed", BuildReport(128, 2, true, records(true)), 128, true},
+      {"old header, uncompressed", BuildReport(124, 2, false, records(false)), 124, true},
+      {"old header, compressed, first back link broken", BuildReport(124, 2, true, brokenBack), 128, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = File("sized.rpf");
+    WriteFileBytes(name, c.file);
+    TRpPageList list;
+    list.LoadFromFile(name);
+    EXPECT_EQ(TRpPageList::GetFileHeaderSize(*list.Stream()), c.headerSize);
+    EXPECT_EQ(list.Stream()->Position(), c.headerSize); // the header was read, nothing more
+    if (c.opens) {
+      EXPECT_EQ(list.PageCount(), 2);
+      for (int n : {2, 1})
+        EXPECT_EQ(Decode(list, n), pages[n - 1]);
+    } else {
+      EXPECT_ANY_THROW(Decode(list, 1));
+    }
+  }
+}
+
 TEST_F(PageListTest, OpeningAndSavingFailures) {
   TRpPageList list;
   std::string missing = folder + "missing.rpf";

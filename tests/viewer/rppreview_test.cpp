@@ -40,15 +40,6 @@ void SetKeys(bool ctrl, bool shift) {
   SetKeyboardState(state);
 }
 
-// The page image's rectangle in the preview's client coordinates.
-RECT ImageRect(TRpPreview* p) {
-  TRpPreviewImage* image = p->Image();
-  RECT r;
-  GetWindowRect(image->Handle(), &r);
-  MapWindowPoints(nullptr, p->Handle(), reinterpret_cast<POINT*>(&r), 2);
-  return r;
-}
-
 } // namespace
 
 TEST_F(Preview, ZoomArithmeticCentringAndScrollPositions) {
@@ -278,7 +269,7 @@ int CsvFilter::alive = 0;
 void CheckPaint(TRpPreview* p, int seed, const std::string& shot) {
   Capture c = CaptureWindow(p->Handle());
   EXPECT_TRUE(SaveArtefact(c, shot));
-  RECT r = ImageRect(p);
+  RECT r = ImageBounds(p);
   const int w = r.right - r.left, h = r.bottom - r.top;
   auto visible = [&](int x, int y) { return x >= 0 && y >= 0 && x < c.width && y < c.height; };
   auto at = [&](double fx, double fy) {

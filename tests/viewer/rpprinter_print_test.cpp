@@ -4,6 +4,7 @@
 // paper and colours with poppler.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -222,6 +223,52 @@ TEST(RpPrinterSpool, FailingPageAbortsTheJob) {
   EXPECT_FALSE(printer.OutputPrinter->Printing());
   EXPECT_FALSE(printer.Printing());
   ExpectNoPdf(title);
+}
+
+// On the printer whose spooler refuses every job (tools/test-services.sh),
+// the job fails when it is handed over: Print of a loaded report and a
+// report produced straight to the printer both raise the spooler's refusal,
+// the job is aborted, no after-print event comes and the report printer is
+// ready for the next report.
+TEST(RpPrinterSpool, RefusedJobFailsAndIsAborted) {
+  TRpPrinter printer;
+  ASSERT_TRUE(printer.HasPrinter) << kNoSpooler;
+  const auto& names = printer.GetPrinters();
+  const auto found = std::find(names.begin(), names.end(), "PagenookRefuse");
+  ASSERT_NE(found, names.end()) << "the printer PagenookRefuse is missing (tools/test-services.sh adds it)";
+  printer.SetPrinterIndex(static_cast<int>(found - names.begin()));
+  int afterPrint = 0;
+  printer.AfterPrint = [&](TRpPrinter*) { ++afterPrint; };
+  std::string good, damaged;
+  MakeGoodAndDamaged(good, damaged);
+  printer.Load(good);
+  PrintJobLock lock;
+  try {
+    printer.Print();
+    ADD_FAILURE() << "a refused job was reported as printed";
+  } catch (const platform::EPrinter& e) {
+    EXPECT_STREQ("The print job could not be ended", e.what());
+  }
+  EXPECT_FALSE(printer.Printing());
+  EXPECT_FALSE(printer.OutputPrinter->Printing());
+  EXPECT_TRUE(printer.OutputPrinter->Aborted());
+
+  printer.Cleanup();
+  printer.SetDestination(rpdPrinter);
+  printer.BeginDoc();
+  for (int i = 1; i <= 2; ++i) {
+    printer.NewPage();
+    rptest::DrawColouredPage(printer, i);
+  }
+  EXPECT_THROW(printer.EndDoc(), platform::EPrinter);
+  EXPECT_EQ(0, afterPrint);
+  EXPECT_EQ(mpFinished, printer.Status);
+  EXPECT_EQ(nullptr, printer.GetCanvas());
+  EXPECT_FALSE(printer.OutputPrinter->Printing());
+  EXPECT_TRUE(printer.OutputPrinter->Aborted());
+  printer.Cleanup();
+  EXPECT_NO_THROW(printer.BeginDoc());
+  printer.AbortDoc();
 }
 
 // A range outside the pages, or reversed, starts no job at all.

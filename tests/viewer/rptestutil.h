@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/metafile.h"
+#include "platform/streams.h"
+#include "rpcompress.h"
 
 namespace rptest {
 
@@ -97,6 +99,22 @@ inline Bytes PageBits(int seed, int lines = 12) {
   Bytes bits = EmfBits(h);
   DeleteEnhMetaFile(h);
   return bits;
+}
+
+// A compressed page payload: the EMF's size, then its bytes coded by a
+// fresh coder.
+inline Bytes CompressedPayload(const Bytes& emf) {
+  platform::TMemoryStream coded;
+  {
+    TRpCompress coder(&coded, true);
+    for (uint8_t b : emf)
+      coder.Compress(b);
+  }
+  Bytes payload;
+  PutInt(payload, static_cast<int32_t>(emf.size()));
+  const auto* bytes = static_cast<const uint8_t*>(coded.Memory());
+  payload.insert(payload.end(), bytes, bytes + coded.Size());
+  return payload;
 }
 
 // Writes report files byte by byte, for damaged and old-layout cases.

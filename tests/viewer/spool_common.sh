@@ -5,6 +5,8 @@ command -v pdfinfo >/dev/null 2>&1 || fail "pdfinfo is missing (poppler-utils)"
 command -v pdftoppm >/dev/null 2>&1 || fail "pdftoppm is missing (poppler-utils)"
 
 folder="${HOME:-/root}/PDF"
+# The CUPS printer that refuses every job (tools/test-services.sh).
+refusing_printer=PagenookRefuse
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
@@ -18,6 +20,36 @@ print_pdf() {
     fail "the $what was not printed (is the CUPS spooler with the PDF printer running?)"
   file=$(ls "$folder/$title"*.pdf 2>/dev/null | head -n 1)
   [ -n "$file" ] || fail "no file $folder/$title*.pdf"
+  cp "$file" "$copy" && rm -f "$file"
+}
+
+# print_untitled_pdf <what> <test> <copy> [VAR=value ...]: runs the program's
+# <test>, which prints a job with no title, and moves the PDF that the PDF
+# printer made of it to <copy>. The printer names an untitled job's PDF after
+# its job number ("..job_<n>.pdf"): the one that was not there before is this
+# job's (the tests that print untitled jobs take the display lock, so they
+# run one at a time).
+print_untitled_pdf() {
+  what=$1 test=$2 copy=$3
+  shift 3
+  before=$(ls "$folder" 2>/dev/null | grep 'job_[0-9]*\.pdf$')
+  env "$@" "$run" "$exe" --gtest_filter="$test" ||
+    fail "the $what was not printed (is the CUPS spooler with the PDF printer running?)"
+  file=
+  i=0
+  while [ -z "$file" ] && [ $i -lt 600 ]; do
+    for f in $(ls "$folder" 2>/dev/null | grep 'job_[0-9]*\.pdf$'); do
+      echo "$before" | grep -qxF "$f" || file="$folder/$f"
+    done
+    [ -n "$file" ] || sleep 0.1
+    i=$((i + 1))
+  done
+  [ -n "$file" ] || fail "no PDF of an untitled job arrived in $folder within 60 s"
+  i=0
+  while ! tail -c 64 "$file" | grep -q '%%EOF' && [ $i -lt 100 ]; do
+    sleep 0.1
+    i=$((i + 1))
+  done
   cp "$file" "$copy" && rm -f "$file"
 }
 

@@ -369,3 +369,49 @@ TEST(XlsImport, NamesAndExternalBooks) {
     EXPECT_TRUE(DeleteFileA(path.c_str())) << c.what;
   }
 }
+
+// Workbooks that carry page setup, margins, header and footer, page breaks,
+// merged cells, hyperlinks, panes, zoom and calculation settings import
+// every sheet as the same workbooks without them do, and as xlrd reads them.
+TEST(XlsImport, SettingsLeaveTheFieldsAlone) {
+  Plugin& p = Dll();
+  ASSERT_TRUE(p.Ok());
+  const std::string folder = XLS_FIXTURES "/settings/";
+  for (const char* name :
+       {"writeexcel_settings", "libreoffice_settings", "gnumeric_settings5", "gnumeric_settings8", "poi_settings"}) {
+    const std::vector<ExpectedSheet> sheets = ReadExpected(folder + name + "_plain.expected");
+    ASSERT_FALSE(sheets.empty()) << name;
+    const int count = static_cast<int>(sheets.size());
+    for (int si = 0; si < count; ++si) {
+      const ExpectedSheet& e = sheets[static_cast<size_t>(si)];
+      auto rows = [&](const std::string& file) {
+        std::vector<std::string> out;
+        EXPECT_EQ(OpenSheet(file, count, si), 0) << file;
+        while (p.ReadRecord() == 0 && out.size() < 70000) {
+          std::string row;
+          for (int col = 0; col <= e.maxCol + 1; ++col) {
+            double value = -1;
+            const std::string text = p.Field(col, 1, &value);
+            row += text + "=" + std::to_string(value) + "|";
+          }
+          out.push_back(row);
+        }
+        EXPECT_EQ(p.CloseFile(), 0);
+        return out;
+      };
+      const std::vector<std::string> with = rows(folder + name + ".xls");
+      std::vector<std::string> want;
+      for (int row = 0; row < e.rows; ++row) {
+        std::string line;
+        for (int col = 0; col <= e.maxCol + 1; ++col) {
+          auto it = e.cells.find({row, col});
+          const std::string text = it == e.cells.end() ? std::string() : it->second;
+          line += text + "=" + std::to_string(NumberOf(text)) + "|";
+        }
+        want.push_back(line);
+      }
+      EXPECT_EQ(with, want) << name << " sheet " << si;
+      EXPECT_EQ(rows(folder + name + "_plain.xls"), with) << name << " sheet " << si;
+    }
+  }
+}

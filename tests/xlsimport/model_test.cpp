@@ -14,6 +14,7 @@
 #include "XLSUtils.h"
 #include "exception_text.h"
 #include "fake_workbook.h"
+#include "message_hook.h"
 #include "platform/exceptions.h"
 #include "platform/messages.h"
 #include "platform/strutil.h"
@@ -23,15 +24,6 @@ using namespace xls;
 using namespace xlstest;
 
 namespace {
-
-// Records message boxes instead of showing them.
-struct Messages {
-  std::vector<std::string> shown;
-  Messages() {
-    platform::SetShowMessageHook([this](const std::string& t) { shown.push_back(t); });
-  }
-  ~Messages() { platform::SetShowMessageHook(nullptr); }
-};
 
 struct SeparatorGuard {
   char decimal = platform::DecimalSeparator();

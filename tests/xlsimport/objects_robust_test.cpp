@@ -8,14 +8,12 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <random>
-#include <thread>
 
 #include "book_builder.h"
 #include "dialog_answer.h"
 #include "main.h"
+#include "robust_util.h"
 #include "platform/messages.h"
 
 using namespace xlstest;
@@ -23,35 +21,6 @@ using namespace xlstest;
 namespace {
 
 bool IsBof(uint16_t id) { return (id & 0xFF) == 9 && id != 0x0009; }
-
-// One workbook per substream of a BIFF8 workbook: the globals with only that
-// sheet's BOUNDSHEET, then the substream with the ones nested in it.
-std::vector<Bytes> OneSheetBooks(const Bytes& stream) {
-  const std::vector<RawRecord> all = RecordsOf(stream);
-  size_t globalsEnd = 0;
-  while (globalsEnd < all.size() && all[globalsEnd].id != 0x000A)
-    ++globalsEnd;
-  std::vector<Bytes> books;
-  int sheet = 0;
-  for (size_t begin = globalsEnd + 1; begin < all.size(); ++sheet) {
-    size_t end = begin + 1;
-    for (int depth = 1; end < all.size(); ++end) {
-      depth += IsBof(all[end].id) ? 1 : 0;
-      if (all[end].id == 0x000A && --depth == 0)
-        break;
-    }
-    std::vector<RawRecord> one;
-    int name = 0;
-    for (size_t i = 0; i <= globalsEnd; ++i)
-      if (all[i].id != 0x0085 || name++ == sheet)
-        one.push_back(all[i]);
-    one.insert(one.end(), all.begin() + static_cast<long>(begin),
-               all.begin() + static_cast<long>(std::min(end + 1, all.size())));
-    books.push_back(StreamOf(one));
-    begin = end + 1;
-  }
-  return books;
-}
 
 // The records that hold comments, rules and charts: their indices.
 std::vector<size_t> ObjectRecords(const std::vector<RawRecord>& recs, bool withChartEnds) {
@@ -136,60 +105,15 @@ Bytes MutateFrame(std::vector<RawRecord> recs, std::mt19937& rng) {
   return StreamOf(recs);
 }
 
-// The field texts the import hands out, row by row, or nothing when the
-// open answers 1.
+// The fields the import hands out, or nothing when the open answers 1.
 std::vector<std::string> Import(const std::string& path, int32_t& rc) {
-  std::vector<std::string> rows;
   rc = ImpOpenFile(nullptr, path.c_str());
-  if (rc == 0) {
-    double v;
-    while (ImpReadRecord() == 0 && rows.size() < 70000) {
-      std::string row;
-      for (int c = 0; c < 16; ++c)
-        row += std::string(ImpGetField(c, nullptr, &v, 1)) + "|";
-      rows.push_back(row);
-    }
-  }
+  std::vector<std::string> rows;
+  if (rc == 0)
+    rows = ImportedRows();
   ImpCloseFile();
   return rows;
 }
-
-// Ends the process when one input takes longer than the limit: a hang fails
-// the test instead of stalling it.
-class Watchdog {
-public:
-  explicit Watchdog(double seconds) : limit_(seconds), worker_([this] { Run(); }) {}
-  ~Watchdog() {
-    stop_ = true;
-    worker_.join();
-  }
-  void Start(int round) {
-    round_ = round;
-    started_ = Now();
-  }
-  void Done() { started_ = 0; }
-
-private:
-  static double Now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-  }
-  void Run() {
-    while (!stop_) {
-      const double s = started_;
-      if (s != 0 && Now() - s > limit_) {
-        fprintf(stderr, "round %d took longer than %.0f s\n", round_.load(), limit_);
-        fflush(stderr);
-        TerminateProcess(GetCurrentProcess(), 3);
-      }
-      Sleep(50);
-    }
-  }
-  const double limit_;
-  std::atomic<double> started_{0};
-  std::atomic<int> round_{-1};
-  std::atomic<bool> stop_{false};
-  std::thread worker_;
-};
 
 } // namespace
 
@@ -205,7 +129,7 @@ TEST(XlsObjectsRobust, ChangedObjectRecordsOpenOrFailCleanly) {
   for (const char* writer : {"writeexcel", "libreoffice", "gnumeric", "poi"}) {
     const Bytes whole = ReadStream(std::string(XLS_FIXTURES "/objects/") + writer + "_objects.xls", L"Workbook");
     ASSERT_FALSE(whole.empty()) << writer;
-    for (const Bytes& one : OneSheetBooks(whole)) {
+    for (const Bytes& one : SingleSheetBooks(whole)) {
       WriteCompound(path, {{L"Workbook", one}});
       int32_t rc = -1;
       Source s{one, Import(path, rc)};
@@ -214,7 +138,7 @@ TEST(XlsObjectsRobust, ChangedObjectRecordsOpenOrFailCleanly) {
     }
   }
   SheetDialogAnswerer answer(GetCurrentThreadId());
-  Watchdog watchdog(10.0);
+  Watchdog watchdog(10000);
   std::mt19937 rng(20261215);
   const int rounds = 1500;
   for (int i = 0; i < rounds; ++i) {
@@ -234,7 +158,7 @@ TEST(XlsObjectsRobust, ChangedObjectRecordsOpenOrFailCleanly) {
     watchdog.Start(i);
     int32_t rc = -1;
     const std::vector<std::string> fields = Import(path, rc);
-    watchdog.Done();
+    watchdog.Stop();
     ASSERT_TRUE(rc == 0 || rc == 1) << i;
     if (bodiesOnly && rc == 0) {
       EXPECT_EQ(fields, src.fields) << "round " << i;

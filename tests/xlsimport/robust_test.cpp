@@ -5,14 +5,17 @@
 #include <psapi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <random>
 #include <thread>
 
 #include "XLSWorkbook.h"
 #include "book_builder.h"
 #include "dialog_answer.h"
+#include "robust_util.h"
 #include "main.h"
 #include "platform/exceptions.h"
 #include "platform/messages.h"
@@ -192,5 +195,172 @@ TEST(XlsRobust, MutatedWorkbooksOpenOrFailCleanly) {
   K32GetProcessMemoryInfo(GetCurrentProcess(), &c, sizeof c);
   EXPECT_LT(c.PeakPagefileUsage, 512u * 1024 * 1024);
   RecordProperty("opened", opened);
+  RecordProperty("messages", messages);
+}
+
+namespace {
+
+// The workbook and sheet settings records and HLINK.
+const uint16_t kSettingsIds[] = {0x000C, 0x000D, 0x000E, 0x000F, 0x0010, 0x0011, 0x0014, 0x0015, 0x0019, 0x001A,
+                                 0x001B, 0x0022, 0x0026, 0x0027, 0x0028, 0x0029, 0x002A, 0x002B, 0x003D, 0x0040,
+                                 0x0041, 0x0055, 0x005C, 0x005F, 0x0080, 0x0081, 0x0082, 0x0083, 0x0084, 0x008C,
+                                 0x008D, 0x00A0, 0x00A1, 0x00DA, 0x00E5, 0x01AF, 0x01B7, 0x01B8, 0x0225, 0x023E};
+
+bool IsSettings(uint16_t id) { return std::find(std::begin(kSettingsIds), std::end(kSettingsIds), id) != std::end(kSettingsIds); }
+
+// Changes the settings records of a one-sheet workbook (and adds some to
+// its sheet); every other record stays as it is.
+void MutateSettings(std::vector<RawRecord>& recs, std::mt19937& rng) {
+  auto pick = [&](size_t n) { return n ? std::uniform_int_distribution<size_t>(0, n - 1)(rng) : 0; };
+  auto put = [](Bytes& b, size_t at, uint32_t v, size_t size) {
+    for (size_t i = 0; i < size && at + i < b.size(); ++i)
+      b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  // The sheet substream's BOF: the first record of a worksheet file, else
+  // the one after the globals.
+  size_t sheetBof = 0;
+  if (recs.empty() || recs[0].body.size() < 4 || (recs[0].body[2] | (recs[0].body[3] << 8)) != 0x0010) {
+    while (sheetBof < recs.size() && recs[sheetBof].id != 0x000A)
+      ++sheetBof;
+    ++sheetBof;
+  }
+  const int edits = 1 + static_cast<int>(pick(3));
+  for (int e = 0; e < edits; ++e) {
+    std::vector<size_t> at;
+    for (size_t i = 0; i < recs.size(); ++i)
+      if (IsSettings(recs[i].id))
+        at.push_back(i);
+    const size_t kind = pick(7);
+    if (kind == 5 || at.empty()) { // a new one in the sheet
+      RawRecord r{kSettingsIds[pick(std::size(kSettingsIds))], Bytes(pick(3) ? pick(40) : pick(600))};
+      for (uint8_t& x : r.body)
+        x = static_cast<uint8_t>(pick(256));
+      if (!at.empty() && pick(2))
+        r = recs[at[pick(at.size())]];
+      if (sheetBof + 1 < recs.size())
+        recs.insert(recs.begin() + static_cast<long>(sheetBof + 1 + pick(recs.size() - sheetBof - 1)), r);
+      continue;
+    }
+    const size_t where = at[pick(at.size())];
+    RawRecord& r = recs[where];
+    Bytes& b = r.body;
+    const uint32_t n = static_cast<uint32_t>(b.size());
+    const uint32_t edges[] = {0, 1, 2, 0x7F, 0xFF, 0x7FFF, 0x8000, 0xFFFF, 0x7FFFFFFF, 0xFFFFFFFF, n, n / 2, n / 2 - 1,
+                              static_cast<uint32_t>(rng())};
+    switch (kind) {
+    case 0: // bytes of the body
+      for (size_t k = 1 + pick(4); k > 0 && !b.empty(); --k)
+        b[pick(b.size())] ^= static_cast<uint8_t>(1 + pick(255));
+      break;
+    case 1: { // a count, length or option word at a known or any place
+      const size_t places[] = {0, 2, 4, 6, 8, 10, 12, 28, 32, 36, 48, 52, pick(n + 1)};
+      put(b, places[pick(std::size(places))], edges[pick(std::size(edges))], pick(2) ? 2 : 4);
+      break;
+    }
+    case 2: b.resize(pick(b.size() + 1)); break; // cut short
+    case 3: {                                   // longer, up to past the record buffer
+      const size_t sizes[] = {b.size() + 1 + pick(64), 2079, 2080, 2081, 8223, 8224, 8225};
+      const size_t old = b.size();
+      b.resize(sizes[pick(std::size(sizes))]);
+      for (size_t i = old; i < b.size(); ++i)
+        b[i] = static_cast<uint8_t>(pick(3) ? pick(256) : 0);
+      break;
+    }
+    case 4: // HLINK option flags and text lengths
+      if (r.id == 0x01B8) {
+        const uint32_t flags[] = {0x03, 0x17, 0x15, 0x1C, 0x14, 0x08, 0x01, 0x103, static_cast<uint32_t>(rng())};
+        put(b, 28, flags[pick(std::size(flags))], 4);
+        if (pick(2))
+          put(b, pick(2) ? 32 : 48 + 2 * pick(40), edges[pick(std::size(edges))], 4);
+      } else {
+        put(b, 0, edges[pick(std::size(edges))], 2);
+      }
+      break;
+    default: { // doubled in place or dropped
+      const RawRecord copy = r;
+      if (pick(2))
+        recs.insert(recs.begin() + static_cast<long>(where), copy);
+      else
+        recs.erase(recs.begin() + static_cast<long>(where));
+      break;
+    }
+    }
+  }
+}
+
+} // namespace
+
+// The settings records of peer-written workbooks (each sheet as a workbook
+// of its own, so that no sheet dialog appears) and of a BIFF4 worksheet,
+// changed with a fixed seed: every import answers 0 within its time and
+// gives the fields of the workbook before the change.
+TEST(XlsRobust, MutatedSettingsRecordsLeaveTheFieldsAlone) {
+  int messages = 0;
+  platform::SetShowMessageHook([&](const std::string&) { ++messages; });
+  struct Source {
+    bool biff8, plain;
+    Bytes stream;
+    std::vector<std::string> rows;
+  };
+  std::vector<Source> sources;
+  const std::string folder = XLS_FIXTURES "/settings/";
+  for (const char* n : {"writeexcel_settings", "libreoffice_settings", "gnumeric_settings5", "gnumeric_settings8",
+                        "poi_settings"}) {
+    const bool biff8 = std::string(n) != "gnumeric_settings5";
+    for (Bytes& b : SingleSheetBooks(ReadStream(folder + n + ".xls", biff8 ? L"Workbook" : L"Book")))
+      sources.push_back({biff8, false, std::move(b), {}});
+  }
+  {
+    Records r;
+    r.add(0x0409, Body().u16(0).u16(0x10));
+    r.add(0x003D, Body().u16(1).u16(2).u16(3).u16(4).u8(1).u8(0));
+    r.add(0x005C, Body().u8(4).str("User").zeros(27));
+    r.add(0x0200, Body().u16(0).u16(3).u16(0).u16(2));
+    r.add(0x0203, Cell(0, 0).f64(1.5)).add(0x0204, Cell(1, 1).u16(2).str("ab")).add(0x0203, Cell(2, 0).f64(-3));
+    r.add(0x0014, Body().u8(3).str("&CH")).add(0x001B, Body().u16(1).u16(2)).add(0x00A1, Body().u16(1).zeros(10));
+    r.add(0x023E, Body().u16(0x0006).zeros(8)).add(0x0041, Body().zeros(10)).add(0x0081, Body().u16(0x04C1));
+    r.add(0x0026, Body().f64(0.5)).add(0x00E5, Body().u16(1).u16(0).u16(1).u16(0).u16(1));
+    r.add(0x000A, Bytes{});
+    sources.push_back({false, true, r.bytes, {}});
+  }
+
+  const std::string path = TempPath("settings.xls");
+  auto write = [&](const Source& s, const Bytes& stream) {
+    DeleteFileA(path.c_str());
+    if (s.plain)
+      WriteFile(path, stream);
+    else
+      WriteCompound(path, {{s.biff8 ? L"Workbook" : L"Book", stream}});
+  };
+  for (Source& s : sources) {
+    write(s, s.stream);
+    ASSERT_EQ(ImpOpenFile(nullptr, path.c_str()), 0);
+    s.rows = ImportedRows();
+    ImpCloseFile();
+    ASSERT_FALSE(s.rows.empty());
+  }
+
+  Watchdog watchdog(10000);
+  std::mt19937 rng(20261215);
+  const int rounds = 5000;
+  double slowest = 0;
+  for (int i = 0; i < rounds; ++i) {
+    const Source& src = sources[static_cast<size_t>(i) % sources.size()];
+    std::vector<RawRecord> recs = RecordsOf(src.stream);
+    MutateSettings(recs, rng);
+    write(src, StreamOf(recs));
+    watchdog.Start(i);
+    const int32_t rc = ImpOpenFile(nullptr, path.c_str());
+    ASSERT_TRUE(rc == 0 || rc == 1) << i;
+    EXPECT_EQ(rc, 0) << i;
+    if (rc == 0) {
+      EXPECT_EQ(ImportedRows(), src.rows) << i;
+    }
+    EXPECT_EQ(ImpCloseFile(), 0);
+    slowest = std::max(slowest, watchdog.Stop());
+  }
+  DeleteFileA(path.c_str());
+  platform::SetShowMessageHook(nullptr);
+  EXPECT_LT(slowest, 5.0);
   RecordProperty("messages", messages);
 }
