@@ -2,7 +2,7 @@
 // and data validations of every kind, written by Apache POI; beside the
 // workbook the same one without them (_plain) and what was declared
 // (.objects, the format of make_objects_fixtures.sh). POI stores an empty
-// prompt or error text as one zero character. Run by gen_objects_poi.sh.
+// prompt or error text as one zero character. Run by make_objects_fixtures.sh.
 import java.io.FileOutputStream;
 import java.io.PrintWriter;
 import org.apache.poi.hssf.usermodel.*;

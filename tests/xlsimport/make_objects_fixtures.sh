@@ -19,5 +19,5 @@ out=$here/fixtures/objects
 mkdir -p "$out"
 perl "$here/gen_objects_writeexcel.pl" "$out"
 /usr/bin/python3 "$here/gen_objects_office.py" "$out"
-sh "$here/gen_objects_poi.sh" "$out"
+sh "$here/run_poi.sh" ObjectsBook "$out/poi_objects.xls" "$out/poi_objects.objects"
 /usr/bin/python3 "$here/gen_expected.py" "$out"
