@@ -63,3 +63,18 @@ public:
 };
 
 } // namespace platform
+
+namespace platform {
+
+// An owned collection that knows the object it belongs to.
+template <class Item, class Owner>
+class TOwnerCollection : public TOwnedCollection<Item> {
+public:
+  explicit TOwnerCollection(Owner* owner) : owner_(owner) {}
+  Owner* GetOwner() const { return owner_; }
+
+private:
+  Owner* owner_;
+};
+
+} // namespace platform

@@ -37,10 +37,4 @@ void TRecordStorage::ReadUntilEOF(TXLSStream& stream, uint8_t* buffer, uint32_t 
   }
 }
 
-TXLSInFileChart* TXLSInFileCharts::Get(int index) const {
-  if (index < 0 || index >= Count())
-    platform::ListIndexError(index);
-  return charts_[static_cast<size_t>(index)].get();
-}
-
 } // namespace xls

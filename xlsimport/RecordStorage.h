@@ -1,9 +1,9 @@
 #pragma once
 // Raw record lists: the chart substreams of a workbook, kept as read.
 #include <cstdint>
-#include <memory>
-#include <string>
 #include <vector>
+
+#include "AnchorObject.h"
 
 namespace xls {
 
@@ -30,30 +30,14 @@ private:
   std::vector<Record> records_;
 };
 
-// The anchor over the cells joins this list with the notes and anchors code.
-class TRecordStorageAnchor : public TRecordStorage {};
-
-class TXLSInFileChart {
+// A record list with the anchor of what it shows; the anchor stands alone.
+class TRecordStorageAnchor : public TRecordStorage {
 public:
-  TRecordStorageAnchor& Records() { return records_; }
-  std::string Name;
+  TAnchorObject& Anchor() { return anchor_; }
+  const TAnchorObject& Anchor() const { return anchor_; }
 
 private:
-  TRecordStorageAnchor records_;
-};
-
-class TXLSInFileCharts {
-public:
-  TXLSInFileChart* Add() {
-    charts_.push_back(std::make_unique<TXLSInFileChart>());
-    return charts_.back().get();
-  }
-  int Count() const { return static_cast<int>(charts_.size()); }
-  TXLSInFileChart* Get(int index) const;
-  void Clear() { charts_.clear(); }
-
-private:
-  std::vector<std::unique_ptr<TXLSInFileChart>> charts_;
+  TAnchorObject anchor_;
 };
 
 } // namespace xls

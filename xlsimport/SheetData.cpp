@@ -137,6 +137,12 @@ TSheet::TSheet(platform::TCollection* collection) : TCollectionItem(collection) 
   columnFormats_ = std::make_unique<TColumnFormats>(this);
   mergedCells_ = std::make_unique<TMergedCells>(this);
   printSettings_ = std::make_unique<TPrintSettings>(this);
+  notes_ = std::make_unique<TNotes>(this);
+  validations_ = std::make_unique<TDataValidations>(this, [this](int kind, int first, int second, std::string& text) {
+    if (TSheets* sheets = Sheets())
+      if (TWorkbookLink* book = sheets->GetWorkbook())
+        book->FormulaNameLookup(kind, first, second, text);
+  });
   SetName("Sheet " + std::to_string(ID() + 1));
 }
 
@@ -173,6 +179,9 @@ void TSheet::Clear() {
   printSettings_->Clear();
   columnFormats_->Clear();
   rowEntries_.clear();
+  notes_->Clear();
+  validations_->Clear();
+  inFileCharts_.Clear();
   ClearCellStorage();
 }
 

@@ -13,7 +13,10 @@
 #include "BIFFRecs.h"
 #include "CellFormats.h"
 #include "CellStorage.h"
+#include "Note.h"
 #include "SST.h"
+#include "Validate.h"
+#include "XLSChart.h"
 #include "platform/collections.h"
 #include "platform/lists.h"
 
@@ -198,8 +201,11 @@ public:
   TColumnFormats& ColumnFormats() { return *columnFormats_; }
   // Hyperlink texts, each with its cell key as the object.
   platform::TStringList& Hyperlinks() { return hyperlinks_; }
-  // Sheet pictures, notes, validations, charts and in-file charts join the
-  // sheet here when the drawing and object readers are built.
+  TNotes& Notes() { return *notes_; }
+  TDataValidations& Validations() { return *validations_; }
+  // The anchors of the chart and control shapes of the sheet's drawing.
+  TXLSInFileCharts& InFileCharts() { return inFileCharts_; }
+  // Placed pictures join the sheet here when the drawing reader is built.
 
   uint16_t DefaultColWidth = 8;
   uint16_t DefaultRowHeight = 0;
@@ -228,6 +234,9 @@ private:
   std::unique_ptr<TPrintSettings> printSettings_;
   platform::TStringList hyperlinks_;
   std::vector<TRowEntry> rowEntries_;
+  std::unique_ptr<TNotes> notes_;
+  std::unique_ptr<TDataValidations> validations_;
+  TXLSInFileCharts inFileCharts_;
 };
 
 class TSheets : public platform::TOwnedCollection<TSheet> {

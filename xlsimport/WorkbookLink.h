@@ -23,6 +23,9 @@ public:
   // A sheet's print titles changed; the defined names rebuild its
   // print-titles name.
   virtual void SetPrintTitles(int sheetIndex, int firstRow, int lastRow, int firstCol, int lastCol) {}
+  // Texts of the names and sheets that formula tokens index (see
+  // TFormulaNameLookup); none by default.
+  virtual void FormulaNameLookup(int kind, int first, int second, std::string& text) {}
 };
 
 } // namespace xls

@@ -23,8 +23,8 @@ bool IsFormulaCompanion(uint16_t id) {
 
 } // namespace
 
-// Records whose handlers come with later readers (drawings, notes,
-// validations) are read past for now, as are those that carry nothing kept.
+// Records whose handlers come with a later reader (drawings) are read past
+// for now, as are those that carry nothing kept.
 // The minimum length is what a handler reads of a fixed layout.
 #define PAST &R::ReadPast
 static constexpr R::Dispatch kDispatch[] = {
@@ -49,7 +49,7 @@ static constexpr R::Dispatch kDispatch[] = {
     {0x0019, 1, &R::ReadWindowProtect}, // WINDOWPROTECT
     {0x001A, 2, &R::ReadVerticalPageBreaks}, // VERTICALPAGEBREAKS
     {0x001B, 2, &R::ReadHorizontalPageBreaks}, // HORIZONTALPAGEBREAKS
-    {0x001C, 0, PAST}, // NOTE
+    {0x001C, 8, &R::ReadNote}, // NOTE
     {0x001D, 0, PAST}, // SELECTION: nothing kept
     {0x0022, 2, &R::ReadDateMode}, // DATEMODE
     {0x0023, 0, &R::ReadExternName}, {0x0223, 0, &R::ReadExternName},
@@ -68,7 +68,7 @@ static constexpr R::Dispatch kDispatch[] = {
     {0x004D, 0, PAST}, // PLS: nothing kept
     {0x0055, 2, &R::ReadDefColWidth}, // DEFCOLWIDTH
     {0x005C, 0, &R::ReadWriteAccess}, // WRITEACCESS
-    {0x005D, 0, PAST}, // OBJ
+    {0x005D, 0, &R::ReadObj}, // OBJ
     {0x005F, 1, &R::ReadSaveRecalc}, // SAVERECALC
     {0x007D, 0, &R::ReadColInfo},
     {0x007E, 10, &R::ReadRK}, {0x027E, 10, &R::ReadRK},
@@ -101,8 +101,8 @@ static constexpr R::Dispatch kDispatch[] = {
     {0x0161, 0, PAST}, // DSF: nothing kept
     {0x01AE, 0, &R::ReadSupBook},
     {0x01AF, 1, &R::ReadProt4Rev}, // PROT4REV
-    {0x01B2, 0, PAST}, // DVAL
-    {0x01B6, 0, PAST}, // TXO
+    {0x01B2, 18, &R::ReadDVal}, // DVAL
+    {0x01B6, 0, &R::ReadTXO}, // TXO: a comment's is read with its OBJ
     {0x01B7, 1, &R::ReadRefreshAll}, // REFRESHALL
     {0x01B8, 32, &R::ReadHLink}, // HLINK
     {0x01BC, 0, PAST}, // PROT4REVPASS: nothing kept
@@ -733,6 +733,25 @@ int TXLSReader::ApplySharedFormula(uint16_t col, uint16_t row) {
     }
   }
   return -1;
+}
+
+bool TXLSReader::ReadFollowing(uint16_t id) {
+  TBIFFHeader h;
+  const int32_t n = stream_.ReadRecordHeader(h);
+  if (n < 4 || h.id != id) {
+    if (n > 0)
+      stream_.Seek(-n, 1);
+    return false;
+  }
+  header_ = h;
+  if (h.length > buffer_.size()) {
+    stream_.Seek(h.length, 1);
+    length_ = 0;
+  } else {
+    const int32_t got = stream_.Read(buffer_.data(), h.length);
+    length_ = static_cast<uint32_t>(got > 0 ? got : 0);
+  }
+  return true;
 }
 
 } // namespace xls

@@ -71,6 +71,11 @@ public:
   void ReadExternName();
   void ReadExternCount();
   void ReadExternSheet();
+  // Comments (Note.cpp) and data validations (Validate.cpp).
+  void ReadObj();
+  void ReadTXO() {}
+  void ReadNote();
+  void ReadDVal();
   void ReadBlank();
   void ReadMulBlank();
   void ReadNumber();
@@ -140,6 +145,18 @@ private:
   // their length, or -1 when none applies.
   int ApplySharedFormula(uint16_t col, uint16_t row);
   void ClearSharedFormulas() { shared_.clear(); }
+  // Reads the next record into the buffer when it has the id, else leaves
+  // the stream where it was. Such a record longer than the buffer is
+  // stepped over and reads as empty.
+  bool ReadFollowing(uint16_t id);
+  // The records of a comment after its OBJ (its text box, TXO and text).
+  void ReadNoteObject(int32_t objectId);
+  // Appends the characters of the CONTINUE record in the buffer, at most
+  // want of them; tells how many.
+  size_t ReadTXOTextPart(std::string& text, size_t want);
+  void ReadDV();
+  // A DV text at the cursor, which moves past it.
+  void ReadDVString(const TRecordView& body, size_t& at, std::string& text);
 
   TXLSWorkbook& owner_;
   TXLSStream stream_;

@@ -27,5 +27,6 @@ inline constexpr const char* SNoSupBook = "No SUPBOOK for EXTERNNAME";
 inline constexpr const char* SNameMissing = "Name is missing";
 // Followed by a space and the name in double quotes.
 inline constexpr const char* SNameExists = "There is allready an area named";
+inline constexpr const char* SUnhandledDVString = "Unhandled string in DV";
 
 } // namespace xls

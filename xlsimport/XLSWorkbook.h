@@ -9,9 +9,9 @@
 #include "BIFFRecs.h"
 #include "CellFormats.h"
 #include "Names.h"
-#include "RecordStorage.h"
 #include "SheetData.h"
 #include "WorkbookLink.h"
+#include "XLSChart.h"
 #include "XLSFonts.h"
 #include "XLSStream.h"
 #include "XLSUtils.h"
@@ -50,7 +50,7 @@ public:
   void SetPrintTitles(int sheetIndex, int firstRow, int lastRow, int firstCol, int lastCol) override;
   // The lookup of names, external sheets and sheet names that the formula
   // decoder asks (see TFormulaNameLookup). Index errors leave it.
-  void FormulaNameLookup(int kind, int first, int second, std::string& text);
+  void FormulaNameLookup(int kind, int first, int second, std::string& text) override;
 
   uint16_t GetCodepage() const { return codepage_; }
   void SetCodepage(uint16_t value) { codepage_ = value == 0 ? 1252 : value; }

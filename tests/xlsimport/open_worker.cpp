@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "dialog_answerer.h"
+#include "dialog_answer.h"
 #include "plugin.h"
 
 namespace {

@@ -134,4 +134,47 @@ inline void WriteCompound(const std::string& path, const std::vector<StreamSpec>
   root->Release();
 }
 
+// The whole records of a record stream, in order.
+struct RawRecord {
+  uint16_t id;
+  Bytes body;
+};
+inline std::vector<RawRecord> RecordsOf(const Bytes& s) {
+  std::vector<RawRecord> out;
+  for (size_t p = 0; p + 4 <= s.size();) {
+    const size_t n = s[p + 2] | (s[p + 3] << 8);
+    if (p + 4 + n > s.size())
+      break;
+    out.push_back({static_cast<uint16_t>(s[p] | (s[p + 1] << 8)), Bytes(s.begin() + p + 4, s.begin() + p + 4 + n)});
+    p += 4 + n;
+  }
+  return out;
+}
+inline Bytes StreamOf(const std::vector<RawRecord>& records) {
+  Records r;
+  for (const RawRecord& x : records)
+    r.add(x.id, x.body);
+  return r.bytes;
+}
+
+// The bytes of a stream at the root of a compound file; none when it cannot
+// be read.
+inline Bytes ReadStream(const std::string& path, const wchar_t* name) {
+  std::wstring w(path.begin(), path.end());
+  IStorage* root = nullptr;
+  Bytes out;
+  if (FAILED(StgOpenStorage(w.c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, &root)))
+    return out;
+  IStream* s = nullptr;
+  if (SUCCEEDED(root->OpenStream(name, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &s))) {
+    uint8_t buf[4096];
+    ULONG n = 0;
+    while (SUCCEEDED(s->Read(buf, sizeof buf, &n)) && n > 0)
+      out.insert(out.end(), buf, buf + n);
+    s->Release();
+  }
+  root->Release();
+  return out;
+}
+
 } // namespace xlstest

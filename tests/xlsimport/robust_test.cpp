@@ -14,7 +14,8 @@
 
 #include "XLSWorkbook.h"
 #include "book_builder.h"
-#include "dialog_answerer.h"
+#include "dialog_answer.h"
+#include "robust_util.h"
 #include "main.h"
 #include "platform/exceptions.h"
 #include "platform/messages.h"
@@ -27,24 +28,6 @@ struct Source {
   enum Kind { Plain, Book5, Book8 } kind;
   Bytes stream;
 };
-
-Bytes ReadStream(const std::string& path, const wchar_t* name) {
-  std::wstring w(path.begin(), path.end());
-  IStorage* root = nullptr;
-  Bytes out;
-  if (FAILED(StgOpenStorage(w.c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, &root)))
-    return out;
-  IStream* s = nullptr;
-  if (SUCCEEDED(root->OpenStream(name, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &s))) {
-    uint8_t buf[4096];
-    ULONG n = 0;
-    while (SUCCEEDED(s->Read(buf, sizeof buf, &n)) && n > 0)
-      out.insert(out.end(), buf, buf + n);
-    s->Release();
-  }
-  root->Release();
-  return out;
-}
 
 // Offsets of the record headers of a stream.
 std::vector<size_t> Headers(const Bytes& s) {
@@ -187,6 +170,7 @@ TEST(XlsRobust, MutatedWorkbooksOpenOrFailCleanly) {
     if (i == 200)
       baseline = Usage();
   }
+  answer.Stop();
   DeleteFileA(path.c_str());
   platform::SetShowMessageHook(nullptr);
   EXPECT_LT(slowest, 5.0);
@@ -203,55 +187,6 @@ TEST(XlsRobust, MutatedWorkbooksOpenOrFailCleanly) {
 
 namespace {
 
-struct Rec {
-  uint16_t id;
-  Bytes body;
-};
-
-std::vector<Rec> SplitRecords(const Bytes& s) {
-  std::vector<Rec> out;
-  for (size_t p : Headers(s)) {
-    const size_t n = std::min<size_t>(s[p + 2] | (s[p + 3] << 8), s.size() - p - 4);
-    out.push_back({static_cast<uint16_t>(s[p] | (s[p + 1] << 8)), Bytes(s.begin() + p + 4, s.begin() + p + 4 + n)});
-  }
-  return out;
-}
-
-Bytes JoinRecords(const std::vector<Rec>& recs) {
-  Records r;
-  for (const Rec& x : recs)
-    r.add(x.id, x.body);
-  return r.bytes;
-}
-
-// One workbook per worksheet of a workbook: the globals with only that
-// sheet's BOUNDSHEET, then the sheet's substream.
-std::vector<Bytes> SingleSheetBooks(const Bytes& stream) {
-  const std::vector<Rec> recs = SplitRecords(stream);
-  size_t g = 0;
-  while (g < recs.size() && recs[g].id != 0x000A)
-    ++g;
-  std::vector<Bytes> books;
-  int sheet = 0;
-  for (size_t b = g + 1; b < recs.size(); ++sheet) {
-    size_t e = b + 1;
-    for (int depth = 1; e < recs.size(); ++e) {
-      depth += (recs[e].id & 0xFF) == 9 && recs[e].id != 0x0009 ? 1 : 0;
-      if (recs[e].id == 0x000A && --depth == 0)
-        break;
-    }
-    std::vector<Rec> one;
-    int name = 0;
-    for (size_t i = 0; i <= g; ++i)
-      if (recs[i].id != 0x0085 || name++ == sheet)
-        one.push_back(recs[i]);
-    one.insert(one.end(), recs.begin() + static_cast<long>(b), recs.begin() + static_cast<long>(std::min(e + 1, recs.size())));
-    books.push_back(JoinRecords(one));
-    b = e + 1;
-  }
-  return books;
-}
-
 // The workbook and sheet settings records and HLINK.
 const uint16_t kSettingsIds[] = {0x000C, 0x000D, 0x000E, 0x000F, 0x0010, 0x0011, 0x0014, 0x0015, 0x0019, 0x001A,
                                  0x001B, 0x0022, 0x0026, 0x0027, 0x0028, 0x0029, 0x002A, 0x002B, 0x003D, 0x0040,
@@ -262,7 +197,7 @@ bool IsSettings(uint16_t id) { return std::find(std::begin(kSettingsIds), std::e
 
 // Changes the settings records of a one-sheet workbook (and adds some to
 // its sheet); every other record stays as it is.
-void MutateSettings(std::vector<Rec>& recs, std::mt19937& rng) {
+void MutateSettings(std::vector<RawRecord>& recs, std::mt19937& rng) {
   auto pick = [&](size_t n) { return n ? std::uniform_int_distribution<size_t>(0, n - 1)(rng) : 0; };
   auto put = [](Bytes& b, size_t at, uint32_t v, size_t size) {
     for (size_t i = 0; i < size && at + i < b.size(); ++i)
@@ -284,7 +219,7 @@ void MutateSettings(std::vector<Rec>& recs, std::mt19937& rng) {
         at.push_back(i);
     const size_t kind = pick(7);
     if (kind == 5 || at.empty()) { // a new one in the sheet
-      Rec r{kSettingsIds[pick(std::size(kSettingsIds))], Bytes(pick(3) ? pick(40) : pick(600))};
+      RawRecord r{kSettingsIds[pick(std::size(kSettingsIds))], Bytes(pick(3) ? pick(40) : pick(600))};
       for (uint8_t& x : r.body)
         x = static_cast<uint8_t>(pick(256));
       if (!at.empty() && pick(2))
@@ -294,7 +229,7 @@ void MutateSettings(std::vector<Rec>& recs, std::mt19937& rng) {
       continue;
     }
     const size_t where = at[pick(at.size())];
-    Rec& r = recs[where];
+    RawRecord& r = recs[where];
     Bytes& b = r.body;
     const uint32_t n = static_cast<uint32_t>(b.size());
     const uint32_t edges[] = {0, 1, 2, 0x7F, 0xFF, 0x7FFF, 0x8000, 0xFFFF, 0x7FFFFFFF, 0xFFFFFFFF, n, n / 2, n / 2 - 1,
@@ -329,7 +264,7 @@ void MutateSettings(std::vector<Rec>& recs, std::mt19937& rng) {
       }
       break;
     default: { // doubled in place or dropped
-      const Rec copy = r;
+      const RawRecord copy = r;
       if (pick(2))
         recs.insert(recs.begin() + static_cast<long>(where), copy);
       else
@@ -338,60 +273,6 @@ void MutateSettings(std::vector<Rec>& recs, std::mt19937& rng) {
     }
     }
   }
-}
-
-// Ends the process when one input takes longer than the limit.
-class Watchdog {
-public:
-  explicit Watchdog(int64_t limitMs) : thread_([this, limitMs] { Run(limitMs); }) {}
-  ~Watchdog() {
-    stop_ = true;
-    thread_.join();
-  }
-  void Start(int input) {
-    started_ = NowMs();
-    input_ = input;
-  }
-  // The input's time in seconds.
-  double Stop() {
-    input_ = -1;
-    return static_cast<double>(NowMs() - started_) / 1000.0;
-  }
-
-private:
-  static int64_t NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }
-  void Run(int64_t limitMs) {
-    while (!stop_) {
-      if (input_ >= 0 && NowMs() - started_ > limitMs) {
-        fprintf(stderr, "input %d takes more than %lld ms\n", input_.load(), static_cast<long long>(limitMs));
-        fflush(stderr);
-        TerminateProcess(GetCurrentProcess(), 3);
-      }
-      Sleep(50);
-    }
-  }
-  std::atomic<int> input_{-1};
-  std::atomic<int64_t> started_{0};
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
-
-// Every field of every row the import gives, with its number.
-std::vector<std::string> ImportedRows() {
-  std::vector<std::string> rows;
-  double v;
-  while (ImpReadRecord() == 0 && rows.size() < 70000) {
-    std::string row;
-    for (int c = 0; c < 12; ++c) {
-      row += ImpGetField(c, nullptr, &v, 1);
-      row += "=" + std::to_string(v) + "|";
-    }
-    rows.push_back(row);
-  }
-  return rows;
 }
 
 } // namespace
@@ -452,9 +333,9 @@ TEST(XlsRobust, MutatedSettingsRecordsLeaveTheFieldsAlone) {
   double slowest = 0;
   for (int i = 0; i < rounds; ++i) {
     const Source& src = sources[static_cast<size_t>(i) % sources.size()];
-    std::vector<Rec> recs = SplitRecords(src.stream);
+    std::vector<RawRecord> recs = RecordsOf(src.stream);
     MutateSettings(recs, rng);
-    write(src, JoinRecords(recs));
+    write(src, StreamOf(recs));
     watchdog.Start(i);
     const int32_t rc = ImpOpenFile(nullptr, path.c_str());
     ASSERT_TRUE(rc == 0 || rc == 1) << i;

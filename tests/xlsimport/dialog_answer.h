@@ -1,7 +1,7 @@
 #pragma once
-// Answers every sheet dialog that a thread shows with OK, now and then with
-// "Skip first row" ticked and the second sheet chosen, from a second thread,
-// until it is destroyed.
+// Answers every sheet dialog shown by a thread with OK, from a thread of its
+// own while it lives: every third time with the first row skipped, choosing
+// the first or the second sheet in turn.
 #include <windows.h>
 
 #include <atomic>
@@ -12,22 +12,24 @@ namespace xlstest {
 
 class SheetDialogAnswerer {
 public:
-  explicit SheetDialogAnswerer(DWORD threadId) : thread_([this, threadId] { Run(threadId); }) {}
-  ~SheetDialogAnswerer() {
-    stop_ = true;
-    if (thread_.joinable())
-      thread_.join();
-  }
+  explicit SheetDialogAnswerer(DWORD thread) : thread_(thread), worker_([this] { Run(); }) {}
+  ~SheetDialogAnswerer() { Stop(); }
   SheetDialogAnswerer(const SheetDialogAnswerer&) = delete;
   SheetDialogAnswerer& operator=(const SheetDialogAnswerer&) = delete;
 
+  void Stop() {
+    stop_ = true;
+    if (worker_.joinable())
+      worker_.join();
+  }
+
 private:
-  void Run(DWORD threadId) {
+  void Run() {
     int n = 0;
     while (!stop_) {
       HWND dialog = nullptr;
       EnumThreadWindows(
-          threadId,
+          thread_,
           [](HWND w, LPARAM p) -> BOOL {
             char t[64] = {};
             GetWindowTextA(w, t, sizeof t);
@@ -53,8 +55,9 @@ private:
     }
   }
 
+  DWORD thread_;
   std::atomic<bool> stop_{false};
-  std::thread thread_;
+  std::thread worker_;
 };
 
 } // namespace xlstest
