@@ -22,11 +22,11 @@ fail() { echo "pagenook spool ($from): $*" >&2; exit 1; }
 if [ "$from" = refused ]; then
   lpstat -a "$refusing_printer" 2>/dev/null | grep -q 'not accepting' ||
     fail "the printer $refusing_printer that refuses jobs is missing (tools/test-services.sh adds it)"
-  before=$(ls "$folder" 2>/dev/null)
+  before=$(untitled_pdfs)
   WINE_THROWAWAY_PREFIX=1 PRINT_REFUSING="$refusing_printer" "$run" "$exe" \
     --gtest_filter=PagenookPrint.RefusedJobShowsTheErrorBox || fail "the test program failed"
   sleep 4
-  [ "$(ls "$folder" 2>/dev/null)" = "$before" ] || fail "a PDF arrived from a refused job"
+  [ "$(untitled_pdfs)" = "$before" ] || fail "a PDF arrived from a refused job"
   echo "pagenook spool (refused): the error box showed and nothing was printed"
   exit 0
 fi
