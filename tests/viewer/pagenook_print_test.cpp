@@ -66,44 +66,28 @@ public:
 
 private:
   bool Made(TPrintJobCall call, HDC dc) {
+    // Each call (in the order of TPrintJobCall): the state it needs and the
+    // state it leaves when made. A job may be aborted with a page open.
+    static const struct {
+      const char* name;
+      State from, to;
+    } rules[] = {{"StartDoc", kNone, kStarted},
+                 {"StartPage", kStarted, kPageOpen},
+                 {"EndPage", kPageOpen, kStarted},
+                 {"EndDoc", kStarted, kEnded},
+                 {"AbortDoc", kStarted, kAborted}};
+    static const char* const states[] = {"no job", "job started", "page open", "job ended",
+                                          "job aborted"};
+    const auto& rule = rules[static_cast<int>(call)];
     seen = true;
     State& state = jobs[dc];
-    const State was = state;
-    auto want = [&](bool ok, const char* what) {
-      static const char* const names[] = {"no job", "job started", "page open", "job ended",
-                                           "job aborted"};
-      if (!ok)
-        faults.push_back(std::string(what) + " with " + names[was]);
-    };
+    if (state != rule.from && !(call == TPrintJobCall::AbortDoc && state == kPageOpen))
+      faults.push_back(std::string(rule.name) + " with " + states[state]);
     const bool fail = nth_ > 0 && call == failing_ && ++count_ == nth_;
     if (fail)
       failedDc = dc;
-    switch (call) {
-    case TPrintJobCall::StartDoc:
-      want(was == kNone, "StartDoc");
-      if (!fail)
-        state = kStarted;
-      break;
-    case TPrintJobCall::StartPage:
-      want(was == kStarted, "StartPage");
-      if (!fail)
-        state = kPageOpen;
-      break;
-    case TPrintJobCall::EndPage:
-      want(was == kPageOpen, "EndPage");
-      if (!fail)
-        state = kStarted;
-      break;
-    case TPrintJobCall::EndDoc:
-      want(was == kStarted, "EndDoc");
-      if (!fail)
-        state = kEnded;
-      break;
-    case TPrintJobCall::AbortDoc:
-      want(was == kStarted || was == kPageOpen, "AbortDoc");
-      state = kAborted;
-      break;
-    }
+    else
+      state = rule.to;
     return !fail;
   }
 
