@@ -46,7 +46,8 @@ std::string ThreePageReport() {
 // failed GDI call without being made.
 class JobWatch {
 public:
-  JobWatch(TPrintJobCall failing = TPrintJobCall::StartDoc, int nth = 0) : failing_(failing), nth_(nth) {
+  explicit JobWatch(TPrintJobCall failing = TPrintJobCall::StartDoc, int nth = 0)
+      : failing_(failing), nth_(nth) {
     SetPrintJobHook([this](TPrintJobCall call, HDC dc) { return Made(call, dc); });
   }
   ~JobWatch() { SetPrintJobHook(nullptr); }
