@@ -35,13 +35,37 @@ HGLOBAL DefaultDevMode(const std::string& name) {
   return block;
 }
 
+std::function<bool(TPrintJobCall, HDC)>& JobHook() {
+  static std::function<bool(TPrintJobCall, HDC)> hook;
+  return hook;
+}
+
+// Makes one GDI call of a print job, unless the hook fails it.
+template <typename Call>
+int JobCall(TPrintJobCall which, HDC dc, Call call) {
+  const auto& hook = JobHook();
+  if (hook && !hook(which, dc))
+    return SP_ERROR;
+  return call();
+}
+
+int JobStartDoc(HDC dc, const DOCINFOA& doc) {
+  return JobCall(TPrintJobCall::StartDoc, dc, [&] { return StartDocA(dc, &doc); });
+}
+int JobStartPage(HDC dc) { return JobCall(TPrintJobCall::StartPage, dc, [&] { return ::StartPage(dc); }); }
+int JobEndPage(HDC dc) { return JobCall(TPrintJobCall::EndPage, dc, [&] { return ::EndPage(dc); }); }
+int JobEndDoc(HDC dc) { return JobCall(TPrintJobCall::EndDoc, dc, [&] { return ::EndDoc(dc); }); }
+int JobAbortDoc(HDC dc) { return JobCall(TPrintJobCall::AbortDoc, dc, [&] { return ::AbortDoc(dc); }); }
+
 } // namespace
+
+void SetPrintJobHook(std::function<bool(TPrintJobCall, HDC)> hook) { JobHook() = std::move(hook); }
 
 TPrinter::TPrinter() = default;
 
 TPrinter::~TPrinter() {
   if (printing_) {
-    AbortDoc(job_);
+    JobAbortDoc(job_);
     DeleteDC(job_);
   }
   FreeInfoContext();
@@ -211,6 +235,10 @@ int TPrinter::PageHeight() {
 
 void TPrinter::BeginDoc() {
   CheckPrinting(false);
+  // A job that cannot start is thrown away; nothing of an earlier job is
+  // reported for it.
+  aborted_ = true;
+  pageNumber_ = 0;
   if (PrinterIndex() < 0)
     throw EPrinter("Printer selected is not valid");
   FreeInfoContext();
@@ -224,12 +252,12 @@ void TPrinter::BeginDoc() {
   doc.cbSize = sizeof doc;
   // An empty title goes as an empty name: the spooler drops a job without one.
   doc.lpszDocName = title_.c_str();
-  if (StartDocA(dc, &doc) <= 0) {
+  if (JobStartDoc(dc, doc) <= 0) {
     DeleteDC(dc);
     throw EPrinter("The print job could not be started");
   }
-  if (::StartPage(dc) <= 0) {
-    ::AbortDoc(dc);
+  if (JobStartPage(dc) <= 0) {
+    JobAbortDoc(dc);
     DeleteDC(dc);
     throw EPrinter("The print job could not be started");
   }
@@ -246,7 +274,7 @@ void TPrinter::StartPage() {
   CheckPrinting(true);
   if (pageOpen_)
     return;
-  if (::StartPage(job_) <= 0)
+  if (JobStartPage(job_) <= 0)
     throw EPrinter("The page could not be started");
   pageOpen_ = true;
   canvas_.Refresh();
@@ -256,7 +284,7 @@ void TPrinter::NewPage() {
   CheckPrinting(true);
   if (pageOpen_) {
     pageOpen_ = false;
-    if (::EndPage(job_) <= 0) {
+    if (JobEndPage(job_) <= 0) {
       Abort();
       throw EPrinter("The page could not be ended");
     }
@@ -267,13 +295,13 @@ void TPrinter::NewPage() {
 
 void TPrinter::EndDoc() {
   CheckPrinting(true);
-  const bool pageEnded = !pageOpen_ || ::EndPage(job_) > 0;
+  const bool pageEnded = !pageOpen_ || JobEndPage(job_) > 0;
   pageOpen_ = false;
   if (!pageEnded) {
     Abort();
     throw EPrinter("The page could not be ended");
   }
-  if (::EndDoc(job_) <= 0) {
+  if (JobEndDoc(job_) <= 0) {
     // The spooler did not take the job: nothing was printed.
     Abort();
     throw EPrinter("The print job could not be ended");
@@ -283,7 +311,7 @@ void TPrinter::EndDoc() {
 
 void TPrinter::Abort() {
   CheckPrinting(true);
-  ::AbortDoc(job_);
+  JobAbortDoc(job_);
   CloseJob();
   aborted_ = true;
 }

@@ -7,6 +7,7 @@
 // here so that every user of this header sees the same member names.
 #include <winspool.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,15 @@
 namespace platform {
 
 enum TPrinterOrientation { poPortrait = 0, poLandscape = 1 };
+
+// The GDI calls that run a print job.
+enum class TPrintJobCall { StartDoc, StartPage, EndPage, EndDoc, AbortDoc };
+
+// Tests watch a print job's calls and make one of them fail: the hook is
+// asked before each call, with the job's device context; when it answers
+// false the call is not made and fails as GDI reports a failure. The program
+// never sets it; null removes it.
+void SetPrintJobHook(std::function<bool(TPrintJobCall call, HDC dc)> hook);
 
 class TPrinter {
 public:
@@ -60,7 +70,9 @@ public:
   void EndDoc();
   void Abort();
   bool Printing() const { return printing_; }
+  // The last job was thrown away: aborted, or it could not start.
   bool Aborted() const { return aborted_; }
+  // Pages started by the last job (0 when it could not start).
   int PageNumber() const { return pageNumber_; }
   // A page of the running job is open (started and not yet ended).
   bool PageOpen() const { return pageOpen_; }

@@ -6,7 +6,12 @@
 #   refused: on a printer whose spooler refuses every job, made the default
 #     printer of a private copy of the Wine prefix: the program shows the
 #     error box (checked by the test program) and nothing is printed.
-# Usage: pagenook_spool.sh <main|preview|refused> <wine runner> <program>
+#   failing-main, failing-preview: each step of the job failing in turn, and
+#     a print after each failed one, from that window (the test program
+#     checks the error box, the aborted job and that only the good print's
+#     PDF arrived); each good print's PDF has the 3 sheets.
+# Usage: pagenook_spool.sh <main|preview|refused|failing-main|failing-preview>
+#          <wine runner> <program>
 set -u
 from=$1
 run=$2
@@ -17,24 +22,43 @@ fail() { echo "pagenook spool ($from): $*" >&2; exit 1; }
 if [ "$from" = refused ]; then
   lpstat -a "$refusing_printer" 2>/dev/null | grep -q 'not accepting' ||
     fail "the printer $refusing_printer that refuses jobs is missing (tools/test-services.sh adds it)"
-  before=$(ls "$folder" 2>/dev/null)
+  before=$(untitled_pdfs)
   WINE_THROWAWAY_PREFIX=1 PRINT_REFUSING="$refusing_printer" "$run" "$exe" \
     --gtest_filter=PagenookPrint.RefusedJobShowsTheErrorBox || fail "the test program failed"
   sleep 4
-  [ "$(ls "$folder" 2>/dev/null)" = "$before" ] || fail "a PDF arrived from a refused job"
+  [ "$(untitled_pdfs)" = "$before" ] || fail "a PDF arrived from a refused job"
   echo "pagenook spool (refused): the error box showed and nothing was printed"
   exit 0
 fi
 
+# three_sheets <pdf>: the PDF has 3 A4 sheets, in the pages' colours.
+three_sheets() {
+  pdf_pages "$1" 3
+  n=0
+  for want in "255 0 0" "0 255 0" "0 0 255"; do
+    n=$((n + 1))
+    shape=$(page_shape "$1" $n)
+    size=${shape%/*}
+    [ "$size" = "595x842" ] || fail "sheet $n of $1 is $size, not A4"
+    got=$(pixel "$1" $n 82 117)
+    near "$got" "$want" || fail "sheet $n of $1 is $got in its middle, not $want"
+  done
+}
+
+case $from in
+  failing-*)
+    window=${from#failing-}
+    mkdir "$tmp/kept" || fail "no folder for the PDFs"
+    PRINT_FROM="$window" PRINT_KEEP="Z:$tmp/kept" "$run" "$exe" \
+      --gtest_filter=PagenookPrint.FailingStepAbortsTheJob || fail "the test program failed"
+    kept=$(ls "$tmp/kept"/*.pdf 2>/dev/null)
+    [ -n "$kept" ] || fail "no PDF of a print after a failed one"
+    for pdf in $kept; do three_sheets "$pdf"; done
+    echo "pagenook spool ($from): every print after a failed one gave 3 A4 sheets"
+    exit 0
+    ;;
+esac
+
 print_untitled_pdf report PagenookPrint.PrintsTheReport "$tmp/report.pdf" PRINT_FROM="$from"
-pdf_pages "$tmp/report.pdf" 3
-n=0
-for want in "255 0 0" "0 255 0" "0 0 255"; do
-  n=$((n + 1))
-  shape=$(page_shape "$tmp/report.pdf" $n)
-  size=${shape%/*}
-  [ "$size" = "595x842" ] || fail "sheet $n is $size, not A4"
-  got=$(pixel "$tmp/report.pdf" $n 82 117)
-  near "$got" "$want" || fail "sheet $n is $got in its middle, not $want"
-done
+three_sheets "$tmp/report.pdf"
 echo "pagenook spool ($from): 3 A4 sheets in the pages' colours"

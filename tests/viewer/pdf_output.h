@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -38,12 +39,14 @@ inline std::string FindPdf(const std::string& title) {
   return folder + "\\" + data.cFileName;
 }
 
-// Waits up to 60 s for the job's PDF and up to 10 s more for it to end like
-// a PDF; empty when none came. `idle` runs between looks (a message pump).
-inline std::string WaitForPdf(const std::string& title, const std::function<void()>& idle = {}) {
+// Waits up to 60 s for `find` to name a PDF and up to 10 s more for that
+// file to end like a PDF; empty when none came. `idle` runs between looks
+// (a message pump).
+inline std::string WaitForFile(const std::function<std::string()>& find,
+                               const std::function<void()>& idle) {
   std::string file;
   for (int i = 0; i < 600 && file.empty(); ++i) {
-    file = FindPdf(title);
+    file = find();
     if (file.empty()) {
       if (idle)
         idle();
@@ -58,6 +61,40 @@ inline std::string WaitForPdf(const std::string& title, const std::function<void
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return file;
+}
+
+// The job's PDF, waited for as WaitForFile does.
+inline std::string WaitForPdf(const std::string& title, const std::function<void()>& idle = {}) {
+  return WaitForFile([&] { return FindPdf(title); }, idle);
+}
+
+// The PDFs of untitled jobs in the PDF folder: the printer names them after
+// the job's number ("..job_<n>.pdf").
+inline std::set<std::string> UntitledPdfs() {
+  std::set<std::string> names;
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA((PdfFolder() + "\\*job_*.pdf").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE)
+    return names;
+  do
+    names.insert(data.cFileName);
+  while (FindNextFileA(find, &data));
+  FindClose(find);
+  return names;
+}
+
+// The PDF of an untitled job that is not among `before`, waited for as
+// WaitForFile does.
+inline std::string WaitForUntitledPdf(const std::set<std::string>& before,
+                                      const std::function<void()>& idle = {}) {
+  return WaitForFile(
+      [&] {
+        for (const std::string& name : UntitledPdfs())
+          if (!before.count(name))
+            return PdfFolder() + "\\" + name;
+        return std::string();
+      },
+      idle);
 }
 
 } // namespace pdfoutput

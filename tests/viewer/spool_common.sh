@@ -23,22 +23,27 @@ print_pdf() {
   cp "$file" "$copy" && rm -f "$file"
 }
 
+# untitled_pdfs: the PDFs of untitled jobs in the PDF folder. The printer
+# names them after the job's number ("..job_<n>.pdf"); only the tests that
+# print untitled jobs make them, and they take the display lock, so they run
+# one at a time (titled PDFs of other tests may come and go meanwhile).
+untitled_pdfs() {
+  ls "$folder" 2>/dev/null | grep 'job_[0-9]*\.pdf$'
+}
+
 # print_untitled_pdf <what> <test> <copy> [VAR=value ...]: runs the program's
 # <test>, which prints a job with no title, and moves the PDF that the PDF
-# printer made of it to <copy>. The printer names an untitled job's PDF after
-# its job number ("..job_<n>.pdf"): the one that was not there before is this
-# job's (the tests that print untitled jobs take the display lock, so they
-# run one at a time).
+# printer made of it to <copy>: the untitled one that was not there before.
 print_untitled_pdf() {
   what=$1 test=$2 copy=$3
   shift 3
-  before=$(ls "$folder" 2>/dev/null | grep 'job_[0-9]*\.pdf$')
+  before=$(untitled_pdfs)
   env "$@" "$run" "$exe" --gtest_filter="$test" ||
     fail "the $what was not printed (is the CUPS spooler with the PDF printer running?)"
   file=
   i=0
   while [ -z "$file" ] && [ $i -lt 600 ]; do
-    for f in $(ls "$folder" 2>/dev/null | grep 'job_[0-9]*\.pdf$'); do
+    for f in $(untitled_pdfs); do
       echo "$before" | grep -qxF "$f" || file="$folder/$f"
     done
     [ -n "$file" ] || sleep 0.1
