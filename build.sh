@@ -30,8 +30,11 @@ run_tests() {
   cmake --build build/test -j "$jobs"
   sh tools/test-services.sh
   rc=0
-  xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir build/test --output-on-failure -j "$jobs" || rc=$?
+  # The shared prefix's server and system processes start on the test
+  # display before the tests (see cmake/wine-run.sh.in).
+  xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
+    WINE_RUN_START=1 sh build/test/wine-run.sh
+    exec ctest --test-dir build/test --output-on-failure -j "$1"' sh "$jobs" || rc=$?
   WINEPREFIX="$top/build/test/wineprefix" /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
   return $rc
 }
