@@ -1,0 +1,527 @@
+// Sort and seek: the records of the current view ordered by a list of key
+// fields into a map of view indexes (orderRecs), and a binary search of a
+// field value over the positions. A record's key is the display texts of
+// its key fields (dates as stored, negative numbers digit-complemented,
+// upper-cased when case is ignored) followed by its own view index, so that
+// no two keys are equal. The sort is a quicksort with an explicit stack and
+// a selection sort for small ranges; two key buffers hold the keys of the
+// last two entries compared.
+#include <cstdlib>
+
+#include "internal.h"
+
+namespace {
+
+const int32_t kMaxSortKeys = 20;         // room in the handle
+const size_t kKeyBufferSize = 65536;
+const size_t kKeyLimit = 65535;          // bytes of one key
+const size_t kIndexWidth = 10;           // "%10d" of the view index
+const char kKeyDelimiters[] = ";, \t\n\r";
+const int32_t kUncached = -2;
+const int32_t kStopped = -1;             // sortRecA of a stopped sort
+
+// One key field and the width its part takes in every key.
+struct KeyPart {
+  int32_t field;
+  size_t width;
+  bool numeric;     // digit complement of negative values, right-aligned
+  bool measured;    // width: the longest text of the view
+  bool dateTime;    // a binary date-time: its 14-digit text
+};
+
+// Reads the record of a view index into the record buffer, as ReadRecord
+// would read it with no order in force: through the filter map, then the
+// after-read hook. The table's records are read from a view of the file
+// mapped once for the sort (one copy per record instead of a seek and a
+// read); where no view can be mapped, by a seek and a read each.
+class RecordSource {
+ public:
+  explicit RecordSource(TableHandle* h) : h_(h), length_(vesk::RecordLength(h)) {
+    const uint64_t records = vesk::RecordCount(h);
+    const uint64_t bytes = uint64_t(vesk::HeaderLength(h)) + records * length_;
+    if (length_ == 0 || records == 0 || bytes > uint64_t(SIZE_MAX / 2)) return;
+    mapping_ = CreateFileMappingA(h->tableFile, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (!mapping_) return;
+    view_ = static_cast<const uint8_t*>(MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, SIZE_T(bytes)));
+    if (view_) mapped_ = int64_t(records);
+  }
+  ~RecordSource() {
+    if (view_) UnmapViewOfFile(view_);
+    if (mapping_) CloseHandle(mapping_);
+  }
+  RecordSource(const RecordSource&) = delete;
+  RecordSource& operator=(const RecordSource&) = delete;
+
+  bool Read(int32_t entry) {
+    int64_t p = entry;
+    if (h_->useFilterMap && h_->filterRecs) {
+      if (entry < 0 || entry >= h_->filterRecCount) return false;
+      p = h_->filterRecs[entry];
+    }
+    if (p < 0 || p >= int64_t(vesk::RecordCount(h_)) || length_ == 0) return false;
+    if (p < mapped_) {
+      memcpy(h_->recordBuffer, view_ + vesk::HeaderLength(h_) + size_t(p) * length_, length_);
+    } else {
+      DWORD got = 0;
+      if (!vesk::SeekTo(h_->tableFile, int64_t(vesk::HeaderLength(h_)) + p * int64_t(length_)) ||
+          !ReadFile(h_->tableFile, h_->recordBuffer, DWORD(length_), &got, nullptr) || got != length_)
+        return false;
+    }
+    if (h_->afterReadHook) h_->afterReadHook(h_);
+    return true;
+  }
+
+ private:
+  TableHandle* h_;
+  size_t length_;
+  HANDLE mapping_ = nullptr;
+  const uint8_t* view_ = nullptr;
+  int64_t mapped_ = 0;  // records in the view
+};
+
+struct SortRun {
+  TableHandle* h;
+  KeyPart parts[kMaxSortKeys];
+  int32_t partCount;
+  RecordSource* source;
+  size_t lengthA;
+  size_t lengthB;
+  bool readFailed;
+};
+
+enum class SortResult { kSorted, kStopped, kRefused, kFailed };
+
+bool Stopped(const TableHandle* h) { return h->sortRecA == kStopped; }
+
+// "%10d" of a non-negative view index.
+void PutIndex(char* out, int32_t v) {
+  uint32_t u = uint32_t(v);
+  for (int i = int(kIndexWidth) - 1; i >= 0; --i) {
+    out[i] = u || i == int(kIndexWidth) - 1 ? char('0' + u % 10) : ' ';
+    u /= 10;
+  }
+}
+
+// n decimal digits of a value from 0 to 10^n - 1.
+void PutDigits(char* out, int32_t v, int n) {
+  for (int i = n - 1; i >= 0; --i) {
+    out[i] = char('0' + v % 10);
+    v /= 10;
+  }
+}
+
+// The display text of field f as the keys take it: dateFormat is raised by 4
+// (so that dates come as stored) around the caller's GetStr calls. The first
+// `clear` bytes of the string buffer are zeroed first, so that the bytes
+// GetStr did not write read as zero.
+char* KeyText(TableHandle* h, int32_t f, size_t clear) {
+  if (clear > size_t(kStringBufferSize)) clear = kStringBufferSize;
+  memset(h->stringBuffer, 0, clear);
+  GetStr(h, f);
+  return h->stringBuffer;
+}
+
+// Builds the key of a view index into key; its length. A record that
+// cannot be read stops the sort.
+size_t make_sort_key(SortRun& run, int32_t entry, char* key) {
+  TableHandle* h = run.h;
+  if (!run.source->Read(entry)) {
+    run.readFailed = true;
+    h->sortRecA = kStopped;
+    key[0] = 0;
+    return 0;
+  }
+  const int32_t dateFormat = h->dateFormat;
+  h->dateFormat = int32_t(uint32_t(dateFormat) + 4u);
+  const size_t room = kKeyLimit - kIndexWidth;
+  size_t length = 0;
+  for (int32_t k = 0; k < run.partCount; ++k) {
+    const KeyPart& part = run.parts[k];
+    const size_t w = part.width;
+    char* out = key + length;
+    size_t n = 0;
+    if (part.dateTime && GetDateTime(h, part.field) == 0 && room - length >= 14) {
+      const DTRecord d = GetDT(h, part.field);
+      PutDigits(out, d.year, 4);
+      PutDigits(out + 4, d.month + 1, 2);
+      PutDigits(out + 6, d.day, 2);
+      PutDigits(out + 8, d.hours, 2);
+      PutDigits(out + 10, d.minutes, 2);
+      PutDigits(out + 12, d.seconds, 2);
+      length += 14;
+      continue;
+    }
+    const char* s = KeyText(h, part.field, part.numeric ? 0 : w + 1);
+    if (part.numeric) {
+      // Right-aligned in the width; a longer text is taken whole.
+      const size_t textLength = strnlen(s, kStringBufferSize);
+      size_t pad = textLength < w ? w - textLength : 0;
+      if (pad > room - length) pad = room - length;
+      memset(out, ' ', pad);
+      n = pad;
+      const size_t take = textLength < room - length - n ? textLength : room - length - n;
+      memcpy(out + n, s, take);
+      n += take;
+      if (memchr(out, '-', n)) {
+        for (size_t i = 0; i < n; ++i) {
+          char c = out[i] == ' ' || out[i] == '-' ? '0' : out[i];
+          if (c != '.') c = char(0x3A - c);
+          out[i] = c;
+        }
+      }
+    } else {
+      // The first w bytes with zero bytes as blanks, then what the text
+      // holds beyond them.
+      const size_t first = w < room - length ? w : room - length;
+      for (; n < first; ++n) out[n] = s[n] ? s[n] : ' ';
+      for (size_t i = w; i < size_t(kStringBufferSize) && s[i] && length + n < room; ++i) out[n++] = s[i];
+    }
+    length += n;
+  }
+  h->dateFormat = dateFormat;
+  key[length] = 0;
+  vesk::FoldCase(h, key, h->ansiText);
+  length = strnlen(key, room);
+  PutIndex(key + length, entry);
+  length += kIndexWidth;
+  key[length] = 0;
+  return length;
+}
+
+// Byte comparison of the keys of two entries over the length of the first,
+// as strncmp compares; the abort callback is asked after each comparison.
+int compare_records(SortRun& run, int32_t a, int32_t b) {
+  TableHandle* h = run.h;
+  if (Stopped(h)) return 0;
+  if (a != h->sortRecA) {
+    h->sortRecA = a;
+    run.lengthA = make_sort_key(run, a, h->sortKeyA);
+    if (Stopped(h)) return 0;
+  }
+  if (b != h->sortRecB) {
+    h->sortRecB = b;
+    run.lengthB = make_sort_key(run, b, h->sortKeyB);
+    if (Stopped(h)) return 0;
+  }
+  // B's terminating zero ends the comparison where B is shorter.
+  const size_t n = run.lengthA < run.lengthB + 1 ? run.lengthA : run.lengthB + 1;
+  const int c = memcmp(h->sortKeyA, h->sortKeyB, n);
+  int r = c < 0 ? -1 : c > 0 ? 1 : 0;
+  if (h->sortAbortHook && h->sortAbortHook()) h->sortRecA = kStopped;
+  if (h->descending) r = -r;
+  return r;
+}
+
+void swap_items(int32_t* a, int32_t* b) {
+  if (a == b) return;
+  const int32_t t = *a;
+  *a = *b;
+  *b = t;
+}
+
+// Selection sort of base[lo..hi]: the largest element goes last.
+void short_sort(SortRun& run, int32_t* base, ptrdiff_t lo, ptrdiff_t hi) {
+  while (hi > lo && !Stopped(run.h)) {
+    ptrdiff_t max = lo;
+    for (ptrdiff_t p = lo + 1; p <= hi; ++p)
+      if (compare_records(run, base[p], base[max]) > 0) max = p;
+    swap_items(&base[max], &base[hi]);
+    --hi;
+  }
+}
+
+// Quicksort of count entries with an explicit stack of pending ranges: the
+// larger part of each partition is pushed and the smaller one continued,
+// so the stack never holds more than log2(count) ranges.
+void quick_sort(SortRun& run, int32_t* base, size_t count) {
+  if (count < 2) return;
+  const int kStackSize = 32;
+  ptrdiff_t lowStack[kStackSize], highStack[kStackSize];
+  int stacked = 0;
+  ptrdiff_t lo = 0, hi = ptrdiff_t(count) - 1;
+  for (;;) {
+    const ptrdiff_t size = hi - lo + 1;
+    bool next = true;  // take the next range from the stack
+    if (size <= 8) {
+      short_sort(run, base, lo, hi);
+      if (Stopped(run.h)) return;
+    } else {
+      swap_items(&base[lo + size / 2], &base[lo]);
+      ptrdiff_t l = lo, g = hi + 1;
+      for (;;) {
+        do ++l;
+        while (l <= hi && compare_records(run, base[l], base[lo]) <= 0);
+        if (Stopped(run.h)) return;
+        do --g;
+        while (g > lo && compare_records(run, base[g], base[lo]) >= 0);
+        if (Stopped(run.h)) return;
+        if (g < l) break;
+        swap_items(&base[l], &base[g]);
+      }
+      swap_items(&base[lo], &base[g]);
+      if (g - 1 - lo >= hi - l) {
+        if (lo + 1 < g) {
+          lowStack[stacked] = lo;
+          highStack[stacked++] = g - 1;
+        }
+        if (l < hi) {
+          lo = l;
+          next = false;
+        }
+      } else {
+        if (l < hi) {
+          lowStack[stacked] = l;
+          highStack[stacked++] = hi;
+        }
+        if (lo + 1 < g) {
+          hi = g - 1;
+          next = false;
+        }
+      }
+    }
+    if (next) {
+      if (stacked == 0) return;
+      --stacked;
+      lo = lowStack[stacked];
+      hi = highStack[stacked];
+    }
+  }
+}
+
+// The width of a key field's part. Dates as stored: 8 and 14 (a date-time
+// stored as two binary numbers gives the digits of its text form, so that
+// its keys order by time). Numbers are
+// right-aligned in the width of their display text: the field's length for
+// N and F, 11 for I and + ("%10ld" of -2147483648), 24 for Y; B and O
+// doubles and calculated fields are measured over the view (the longest
+// text). Any other field: its length.
+void DescribePart(TableHandle* h, int32_t f, KeyPart* part) {
+  part->field = f;
+  part->width = 0;
+  part->measured = false;
+  part->dateTime = false;
+  part->numeric = if_digit_type(h, f) != 0;
+  if (!vesk::IsField(h, f)) {
+    part->measured = true;
+    return;
+  }
+  const FieldEntry& e = h->fields[f];
+  switch (e.type) {
+    case 'D': part->width = 8; break;
+    case 'T':
+      part->width = 14;
+      part->dateTime = vesk::FieldLength(e) == 8;
+      break;
+    case '@': part->width = 14; break;
+    case 'I': case '+': part->width = 11; break;
+    case 'Y': part->width = 24; break;
+    case 'O': part->measured = true; break;
+    case 'B':
+      if (part->numeric) part->measured = true;
+      else part->width = size_t(GetLenField(h, f));
+      break;
+    default: part->width = size_t(GetLenField(h, f)); break;
+  }
+}
+
+// A key field is a field of the table or a calculated field.
+bool KeyFieldValid(TableHandle* h, int32_t f) {
+  if (vesk::IsField(h, f)) return true;
+  const CalcFieldSlot* s = vesk::CalcSlot(h, f);
+  return s && s->name;
+}
+
+// The longest text of each measured key part over the view; false when a
+// record cannot be read.
+bool MeasureParts(SortRun& run, int32_t count) {
+  TableHandle* h = run.h;
+  bool any = false;
+  for (int32_t k = 0; k < run.partCount; ++k) any = any || run.parts[k].measured;
+  if (!any) return true;
+  const int32_t dateFormat = h->dateFormat;
+  h->dateFormat = int32_t(uint32_t(dateFormat) + 4u);
+  bool ok = true;
+  for (int32_t entry = 0; entry < count && ok; ++entry) {
+    if (!run.source->Read(entry)) {
+      ok = false;
+      break;
+    }
+    for (int32_t k = 0; k < run.partCount; ++k) {
+      KeyPart& part = run.parts[k];
+      if (!part.measured) continue;
+      const char* s = GetStr(h, part.field);
+      const size_t n = s ? strnlen(s, kStringBufferSize) : 0;
+      if (n > part.width) part.width = n;
+    }
+  }
+  h->dateFormat = dateFormat;
+  return ok;
+}
+
+// The sort of real_sort. Refused (nothing changed, the old order kept)
+// when the key list is not one of 20 fields at most, when the keys could be
+// longer than 65535 bytes, when memory is short, or when a sort is already
+// running on the handle (a host callback sorting again).
+SortResult RealSort(TableHandle* h, int32_t** order, AbortCallback abort) {
+  if (!vesk::IsOpen(h) || !order || h->sortKeyA || h->sortKeyB) return SortResult::kRefused;
+  const int32_t keyCount = h->keyFieldCount;
+  if (keyCount < 0 || keyCount > kMaxSortKeys || (keyCount > 0 && !h->keyFields)) return SortResult::kRefused;
+  SortRun run = {};
+  run.h = h;
+  run.partCount = keyCount;
+  for (int32_t k = 0; k < keyCount; ++k) {
+    const int32_t f = h->keyFields[k];
+    if (!KeyFieldValid(h, f)) return SortResult::kRefused;
+    DescribePart(h, f, &run.parts[k]);
+  }
+
+  const int32_t count = reccount(h);
+  int32_t* entries = static_cast<int32_t*>(malloc(size_t(count > 0 ? count : 1) * sizeof(int32_t)));
+  char* keyA = static_cast<char*>(malloc(kKeyBufferSize));
+  char* keyB = static_cast<char*>(malloc(kKeyBufferSize));
+  RecordSource source(h);
+  run.source = &source;
+  SortResult result = SortResult::kRefused;
+  if (entries && keyA && keyB) {
+    if (!MeasureParts(run, count)) {
+      result = SortResult::kFailed;
+    } else {
+      size_t total = kIndexWidth;
+      for (int32_t k = 0; k < keyCount; ++k) total += run.parts[k].width;
+      if (total <= kKeyLimit) result = SortResult::kSorted;
+    }
+  }
+  if (result != SortResult::kSorted) {
+    free(entries);
+    free(keyA);
+    free(keyB);
+    return result == SortResult::kFailed ? SortResult::kFailed : SortResult::kRefused;
+  }
+
+  // Records are read with no order in force.
+  free(h->orderRecs);
+  h->orderRecs = nullptr;
+  h->sortAbortHook = abort;
+  for (int32_t i = 0; i < count; ++i) entries[i] = i;
+  h->sortKeyA = keyA;
+  h->sortKeyB = keyB;
+  h->sortRecA = kUncached;
+  h->sortRecB = kUncached;
+  quick_sort(run, entries, size_t(count > 0 ? count : 0));
+  h->sortAbortHook = nullptr;
+  // A view that a host callback changed under the sort has no order.
+  if (Stopped(h) || reccount(h) != count) {
+    free(entries);
+    *order = nullptr;
+    result = run.readFailed || !Stopped(h) ? SortResult::kFailed : SortResult::kStopped;
+  } else {
+    *order = entries;
+  }
+  h->sortKeyA = nullptr;
+  h->sortKeyB = nullptr;
+  free(keyA);
+  free(keyB);
+  return result;
+}
+
+// Compares text with field f's display text at position r over the length
+// of text; false when the record cannot be read. With ignoreCase both are
+// upper-cased as the sort keys are.
+bool SeekCompare(TableHandle* h, int32_t r, int32_t f, const char* text, size_t length, int* result) {
+  // A table read through an after-read hook (an enciphered one) gives its
+  // field values only with the whole record.
+  const bool whole = !vesk::IsField(h, f) || h->afterReadHook;
+  if (!(whole ? ReadRecord(h, r) : ReadField(h, r, f))) return false;
+  char* s = GetStr(h, f);
+  if (!s) return false;
+  vesk::FoldCase(h, s, h->ansiText);
+  const int c = strncmp(text, s, length);
+  *result = c < 0 ? -1 : c > 0 ? 1 : 0;
+  return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t VESKAPI get_fields(TableHandle* h, const char* list, int32_t* count, int32_t* indexes) {
+  if (!count || !indexes) return 1;
+  for (int i = 0; i < 5; ++i) indexes[i] = -1;
+  *count = 0;
+  if (!vesk::IsOpen(h) || !list) return 1;
+  char* copy = _strdup(list);
+  if (!copy) return 1;
+  int32_t n = 0;
+  for (char* name = veskstrtok(copy, kKeyDelimiters); name; name = veskstrtok(nullptr, kKeyDelimiters)) {
+    int32_t f = GetFieldNum(h, name);
+    if (f < 0) f = GetCalcI(h, name);
+    if (f < 0) {
+      if (n < kMaxSortKeys) indexes[n] = -1;
+      break;
+    }
+    if (n == kMaxSortKeys) {
+      // More key fields than the handle holds: no key list.
+      n = 0;
+      indexes[0] = -1;
+      break;
+    }
+    indexes[n++] = f;
+  }
+  free(copy);
+  *count = n;
+  return indexes[0] == -1 ? 1 : 0;
+}
+
+void VESKAPI real_sort(TableHandle* h, int32_t** order, AbortCallback abort) { RealSort(h, order, abort); }
+
+int32_t VESKAPI SortBase(TableHandle* h, const char* list, AbortCallback abort) {
+  // Not while a sort of this handle runs (from its callback).
+  if (!vesk::IsOpen(h) || h->sortKeyA || h->sortKeyB) return 0;
+  if (get_fields(h, list, &h->sortKeyCount, h->sortKeys) != 0) return 0;
+  h->keyFieldCount = h->sortKeyCount;
+  h->keyFields = h->sortKeys;
+  const SortResult r = RealSort(h, &h->orderRecs, abort);
+  return r == SortResult::kSorted || r == SortResult::kStopped ? 1 : 0;
+}
+
+int32_t VESKAPI SeekValue(TableHandle* h, int32_t f, const char* text, int32_t exact) {
+  if (!vesk::IsOpen(h) || !text || !KeyFieldValid(h, f)) return -1;
+  char* key = _strdup(text);
+  if (!key) return -1;
+  vesk::FoldCase(h, key, h->ansiText);
+  const size_t length = strlen(key);
+  const int32_t n = reccount(h);
+  int32_t found = -1;
+  int r = 0;
+  if (n == 1) {
+    if (SeekCompare(h, 0, f, key, length, &r) && r == 0) found = 0;
+  } else {
+    int32_t lo = 0, hi = n, mid = n / 2, last = -1;
+    bool failed = false;
+    while (mid != last && mid < hi && mid >= 0) {
+      if (!SeekCompare(h, mid, f, key, length, &r)) {
+        failed = true;
+        break;
+      }
+      last = mid;
+      if (r == 0) {
+        found = mid;
+        break;
+      }
+      if (r < 0) {
+        hi = mid;
+        const int32_t step = (mid - lo) / 2;
+        mid -= step > 1 ? step : 1;
+      } else {
+        lo = mid;
+        const int32_t step = (hi - mid) / 2;
+        mid += step > 1 ? step : 1;
+      }
+    }
+    if (found < 0 && !failed && !exact) found = mid;
+  }
+  free(key);
+  return found;
+}
+
+}  // extern "C"
