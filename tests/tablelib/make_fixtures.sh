@@ -3,8 +3,7 @@
 # Debian's packages (libdbd-xbase-perl, python3-dbf, python3-dbfread, bc) and
 # the byte-built level 7 tables, then the expected values read by dbfread,
 # the tables to pack (fixtures/pack), the filter selections, the sort orders
-# and bc's values
-# of the arithmetic cases.
+# and bc's values of the arithmetic cases.
 set -eu
 cd "$(dirname "$0")"
 for p in libdbd-xbase-perl python3-dbf python3-dbfread bc; do
