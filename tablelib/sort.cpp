@@ -20,6 +20,16 @@ const char kKeyDelimiters[] = ";, \t\n\r";
 const int32_t kUncached = -2;
 const int32_t kStopped = -1;             // sortRecA of a stopped sort
 
+// How a key part is made straight from the record's bytes, without the
+// record buffer: the texts GetStr would give for these fields.
+enum class Direct {
+  kNone,          // through GetStr
+  kText,          // C, L, 0 without trimming: the bytes, zero bytes as blanks
+  kInteger,       // I, +: "%10ld" of the value
+  kDate,          // D: the 8 stored digits of a valid date
+  kStoredNumber,  // N, F shown as stored
+};
+
 // One key field and the width its part takes in every key.
 struct KeyPart {
   int32_t field;
@@ -27,6 +37,8 @@ struct KeyPart {
   bool numeric;     // digit complement of negative values, right-aligned
   bool measured;    // width: the longest text of the view
   bool dateTime;    // a binary date-time: its 14-digit text
+  Direct direct;
+  size_t offset;    // of the field in the record
 };
 
 // Reads the record of a view index into the record buffer, as ReadRecord
@@ -52,16 +64,29 @@ class RecordSource {
   RecordSource(const RecordSource&) = delete;
   RecordSource& operator=(const RecordSource&) = delete;
 
-  bool Read(int32_t entry) {
+  bool mapped() const { return view_ != nullptr; }
+
+  // The record's bytes in the view; NULL when it lies outside.
+  const uint8_t* Locate(int32_t entry) const {
     int64_t p = entry;
     if (h_->useFilterMap && h_->filterRecs) {
-      if (entry < 0 || entry >= h_->filterRecCount) return false;
+      if (entry < 0 || entry >= h_->filterRecCount) return nullptr;
       p = h_->filterRecs[entry];
     }
-    if (p < 0 || p >= int64_t(vesk::RecordCount(h_)) || length_ == 0) return false;
-    if (p < mapped_) {
-      memcpy(h_->recordBuffer, view_ + vesk::HeaderLength(h_) + size_t(p) * length_, length_);
+    if (p < 0 || p >= mapped_ || p >= int64_t(vesk::RecordCount(h_))) return nullptr;
+    return view_ + vesk::HeaderLength(h_) + size_t(p) * length_;
+  }
+
+  bool Read(int32_t entry) {
+    if (const uint8_t* record = Locate(entry)) {
+      memcpy(h_->recordBuffer, record, length_);
     } else {
+      int64_t p = entry;
+      if (h_->useFilterMap && h_->filterRecs) {
+        if (entry < 0 || entry >= h_->filterRecCount) return false;
+        p = h_->filterRecs[entry];
+      }
+      if (p < 0 || p >= int64_t(vesk::RecordCount(h_)) || length_ == 0) return false;
       DWORD got = 0;
       if (!vesk::SeekTo(h_->tableFile, int64_t(vesk::HeaderLength(h_)) + p * int64_t(length_)) ||
           !ReadFile(h_->tableFile, h_->recordBuffer, DWORD(length_), &got, nullptr) || got != length_)
@@ -79,13 +104,27 @@ class RecordSource {
   int64_t mapped_ = 0;  // records in the view
 };
 
+// The key of one cached entry. Without hooks the parts are built only as
+// far as comparisons need them, from the record's bytes in the mapped view;
+// with a hook (which sees every record read, and the whole key text) the
+// key is built whole when its entry is cached.
+struct Key {
+  char* text;
+  size_t length;
+  int32_t next;     // the next part to build
+  bool complete;    // the index is appended
+  int32_t entry;
+  const uint8_t* record;
+};
+
 struct SortRun {
   TableHandle* h;
   KeyPart parts[kMaxSortKeys];
   int32_t partCount;
   RecordSource* source;
-  size_t lengthA;
-  size_t lengthB;
+  bool lazy;
+  Key a, b;
+  int32_t loaded;   // the entry whose record the record buffer holds (lazy), -1 none
   bool readFailed;
 };
 
@@ -110,104 +149,217 @@ void PutDigits(char* out, int32_t v, int n) {
   }
 }
 
-// The display text of field f as the keys take it: dateFormat is raised by 4
-// (so that dates come as stored) around the caller's GetStr calls. The first
-// `clear` bytes of the string buffer are zeroed first, so that the bytes
-// GetStr did not write read as zero.
-char* KeyText(TableHandle* h, int32_t f, size_t clear) {
-  if (clear > size_t(kStringBufferSize)) clear = kStringBufferSize;
-  memset(h->stringBuffer, 0, clear);
-  GetStr(h, f);
-  return h->stringBuffer;
+// The digit complement of a negative number's text: a blank or '-' first
+// becomes '0', then every character but '.' becomes 0x3A minus itself.
+void Complement(char* text, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    char c = text[i] == ' ' || text[i] == '-' ? '0' : text[i];
+    if (c != '.') c = char(0x3A - c);
+    text[i] = c;
+  }
 }
 
-// Builds the key of a view index into key; its length. A record that
-// cannot be read stops the sort.
-size_t make_sort_key(SortRun& run, int32_t entry, char* key) {
-  TableHandle* h = run.h;
-  if (!run.source->Read(entry)) {
-    run.readFailed = true;
-    h->sortRecA = kStopped;
-    key[0] = 0;
-    return 0;
-  }
+// A part from GetStr's text of the record in the record buffer, dateFormat
+// raised by 4 (dates as stored); at most room bytes. Its length.
+size_t GenericPart(TableHandle* h, const KeyPart& part, char* out, size_t room) {
   const int32_t dateFormat = h->dateFormat;
   h->dateFormat = int32_t(uint32_t(dateFormat) + 4u);
-  const size_t room = kKeyLimit - kIndexWidth;
-  size_t length = 0;
-  for (int32_t k = 0; k < run.partCount; ++k) {
-    const KeyPart& part = run.parts[k];
-    const size_t w = part.width;
-    char* out = key + length;
-    size_t n = 0;
-    if (part.dateTime && GetDateTime(h, part.field) == 0 && room - length >= 14) {
-      const DTRecord d = GetDT(h, part.field);
-      PutDigits(out, d.year, 4);
-      PutDigits(out + 4, d.month + 1, 2);
-      PutDigits(out + 6, d.day, 2);
-      PutDigits(out + 8, d.hours, 2);
-      PutDigits(out + 10, d.minutes, 2);
-      PutDigits(out + 12, d.seconds, 2);
-      length += 14;
-      continue;
-    }
-    const char* s = KeyText(h, part.field, part.numeric ? 0 : w + 1);
-    if (part.numeric) {
-      // Right-aligned in the width; a longer text is taken whole.
-      const size_t textLength = strnlen(s, kStringBufferSize);
-      size_t pad = textLength < w ? w - textLength : 0;
-      if (pad > room - length) pad = room - length;
-      memset(out, ' ', pad);
-      n = pad;
-      const size_t take = textLength < room - length - n ? textLength : room - length - n;
-      memcpy(out + n, s, take);
-      n += take;
-      if (memchr(out, '-', n)) {
-        for (size_t i = 0; i < n; ++i) {
-          char c = out[i] == ' ' || out[i] == '-' ? '0' : out[i];
-          if (c != '.') c = char(0x3A - c);
-          out[i] = c;
-        }
-      }
-    } else {
-      // The first w bytes with zero bytes as blanks, then what the text
-      // holds beyond them.
-      const size_t first = w < room - length ? w : room - length;
-      for (; n < first; ++n) out[n] = s[n] ? s[n] : ' ';
-      for (size_t i = w; i < size_t(kStringBufferSize) && s[i] && length + n < room; ++i) out[n++] = s[i];
-    }
-    length += n;
+  const size_t w = part.width;
+  size_t n = 0;
+  if (part.dateTime && GetDateTime(h, part.field) == 0 && room >= 14) {
+    const DTRecord d = GetDT(h, part.field);
+    PutDigits(out, d.year, 4);
+    PutDigits(out + 4, d.month + 1, 2);
+    PutDigits(out + 6, d.day, 2);
+    PutDigits(out + 8, d.hours, 2);
+    PutDigits(out + 10, d.minutes, 2);
+    PutDigits(out + 12, d.seconds, 2);
+    h->dateFormat = dateFormat;
+    return 14;
   }
+  // The bytes GetStr does not write read as zero.
+  char* s = h->stringBuffer;
+  if (!part.numeric) memset(s, 0, w + 1 < size_t(kStringBufferSize) ? w + 1 : size_t(kStringBufferSize));
+  GetStr(h, part.field);
   h->dateFormat = dateFormat;
-  key[length] = 0;
-  vesk::FoldCase(h, key, h->ansiText);
-  length = strnlen(key, room);
-  PutIndex(key + length, entry);
-  length += kIndexWidth;
-  key[length] = 0;
-  return length;
+  if (part.numeric) {
+    // Right-aligned in the width; a longer text is taken whole.
+    const size_t textLength = strnlen(s, kStringBufferSize);
+    size_t pad = textLength < w ? w - textLength : 0;
+    if (pad > room) pad = room;
+    memset(out, ' ', pad);
+    n = pad;
+    const size_t take = textLength < room - n ? textLength : room - n;
+    memcpy(out + n, s, take);
+    n += take;
+    if (memchr(out, '-', n)) Complement(out, n);
+  } else {
+    // The first w bytes with zero bytes as blanks, then what the text holds
+    // beyond them.
+    const size_t first = w < room ? w : room;
+    for (; n < first; ++n) out[n] = s[n] ? s[n] : ' ';
+    for (size_t i = w; i < size_t(kStringBufferSize) && s[i] && n < room; ++i) out[n++] = s[i];
+  }
+  return n;
 }
 
-// Byte comparison of the keys of two entries over the length of the first,
-// as strncmp compares; the abort callback is asked after each comparison.
+// The part straight from the record's bytes, as GenericPart would make it;
+// false when this record needs GetStr.
+bool DirectPart(const SortRun& run, const KeyPart& part, const uint8_t* record, char* out, size_t room,
+                size_t* n) {
+  const uint8_t* src = record + part.offset;
+  switch (part.direct) {
+    case Direct::kText: {
+      const size_t w = part.width;
+      if (w > room) return false;
+      for (size_t i = 0; i < w; ++i) out[i] = src[i] ? char(src[i]) : ' ';
+      *n = w;
+      return true;
+    }
+    case Direct::kInteger: {
+      const size_t w = part.width;  // 11
+      if (w > room) return false;
+      int32_t v;
+      memcpy(&v, src, 4);
+      uint32_t u = v < 0 ? 0u - uint32_t(v) : uint32_t(v);
+      size_t i = w;
+      do {
+        out[--i] = char('0' + u % 10);
+        u /= 10;
+      } while (u);
+      if (v < 0) out[--i] = '-';
+      memset(out, ' ', i);
+      if (v < 0) Complement(out, w);
+      *n = w;
+      return true;
+    }
+    case Direct::kDate: {
+      if (room < 8) return false;
+      int digits[8];
+      for (int i = 0; i < 8; ++i) {
+        if (src[i] < '0' || src[i] > '9') return false;
+        digits[i] = src[i] - '0';
+      }
+      const int year = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
+      const int month = digits[4] * 10 + digits[5], day = digits[6] * 10 + digits[7];
+      static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+      if (month < 1 || month > 12 || day < 1) return false;
+      if (day > kDays[month - 1] + (month == 2 && if_leap_year(year) ? 1 : 0)) return false;
+      memcpy(out, src, 8);
+      *n = 8;
+      return true;
+    }
+    case Direct::kStoredNumber: {
+      const size_t w = part.width;
+      if (w > room || !vesk::NumberShownAsStored(run.h, run.h->fields[part.field], reinterpret_cast<const char*>(src)))
+        return false;
+      memcpy(out, src, w);
+      if (memchr(out, '-', w)) Complement(out, w);
+      *n = w;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// Adds the key's next part, or its index when every part is there.
+void ExtendKey(SortRun& run, Key& key) {
+  TableHandle* h = run.h;
+  const size_t limit = kKeyLimit - kIndexWidth;
+  if (key.next < run.partCount) {
+    const KeyPart& part = run.parts[key.next++];
+    const size_t start = key.length;
+    char* out = key.text + start;
+    size_t n = 0;
+    if (!run.lazy || !DirectPart(run, part, key.record, out, limit - start, &n)) {
+      if (run.lazy && run.loaded != key.entry) {
+        memcpy(h->recordBuffer, key.record, vesk::RecordLength(h));
+        run.loaded = key.entry;
+      }
+      n = GenericPart(h, part, out, limit - start);
+    }
+    key.length += n;
+    // The key's text ends at a zero byte (a complemented ':').
+    if (const void* zero = memchr(out, 0, n)) {
+      key.length = size_t(static_cast<const char*>(zero) - key.text);
+      key.next = run.partCount;
+    }
+    if (run.lazy && h->ignoreCase) {
+      // The built-in upper-casings go byte by byte, so a part can be
+      // upper-cased by itself.
+      key.text[key.length] = 0;
+      vesk::FoldCase(h, out, h->ansiText);
+    }
+    return;
+  }
+  if (!run.lazy) {
+    key.text[key.length] = 0;
+    vesk::FoldCase(h, key.text, h->ansiText);
+    key.length = strnlen(key.text, limit);
+  }
+  PutIndex(key.text + key.length, key.entry);
+  key.length += kIndexWidth;
+  key.text[key.length] = 0;
+  key.complete = true;
+}
+
+// Caches entry in key; with a hook the record is read and the key built
+// whole. A record that cannot be read stops the sort.
+bool make_sort_key(SortRun& run, Key& key, int32_t entry) {
+  key.entry = entry;
+  key.length = 0;
+  key.next = 0;
+  key.complete = false;
+  key.record = nullptr;
+  const bool read = run.lazy ? (key.record = run.source->Locate(entry)) != nullptr : run.source->Read(entry);
+  if (!read) {
+    run.readFailed = true;
+    run.h->sortRecA = kStopped;
+    return false;
+  }
+  if (!run.lazy)
+    while (!key.complete) ExtendKey(run, key);
+  return true;
+}
+
+// strncmp of A's key and B's over the length of A's, building parts only
+// until the keys differ.
+int CompareKeys(SortRun& run) {
+  Key& a = run.a;
+  Key& b = run.b;
+  size_t pos = 0;
+  for (;;) {
+    const size_t m = a.length < b.length ? a.length : b.length;
+    if (m > pos) {
+      const int c = memcmp(a.text + pos, b.text + pos, m - pos);
+      if (c) return c < 0 ? -1 : 1;
+      pos = m;
+    }
+    if (a.length == m && a.complete) return 0;
+    if (b.length == m && b.complete) return 1;  // B's terminating zero
+    ExtendKey(run, a.length == m ? a : b);
+  }
+}
+
+// Compares the keys of two entries; the abort callback is asked after
+// each comparison.
 int compare_records(SortRun& run, int32_t a, int32_t b) {
   TableHandle* h = run.h;
   if (Stopped(h)) return 0;
   if (a != h->sortRecA) {
     h->sortRecA = a;
-    run.lengthA = make_sort_key(run, a, h->sortKeyA);
-    if (Stopped(h)) return 0;
+    if (!make_sort_key(run, run.a, a)) return 0;
   }
   if (b != h->sortRecB) {
     h->sortRecB = b;
-    run.lengthB = make_sort_key(run, b, h->sortKeyB);
-    if (Stopped(h)) return 0;
+    if (!make_sort_key(run, run.b, b)) return 0;
   }
-  // B's terminating zero ends the comparison where B is shorter.
-  const size_t n = run.lengthA < run.lengthB + 1 ? run.lengthA : run.lengthB + 1;
-  const int c = memcmp(h->sortKeyA, h->sortKeyB, n);
-  int r = c < 0 ? -1 : c > 0 ? 1 : 0;
-  if (h->sortAbortHook && h->sortAbortHook()) h->sortRecA = kStopped;
+  int r = CompareKeys(run);
+  if (h->sortAbortHook) {
+    if (h->sortAbortHook()) h->sortRecA = kStopped;
+    run.loaded = -1;  // the host may have read records
+  }
   if (h->descending) r = -r;
   return r;
 }
@@ -300,27 +452,50 @@ void DescribePart(TableHandle* h, int32_t f, KeyPart* part) {
   part->width = 0;
   part->measured = false;
   part->dateTime = false;
+  part->direct = Direct::kNone;
+  part->offset = 0;
   part->numeric = if_digit_type(h, f) != 0;
   if (!vesk::IsField(h, f)) {
     part->measured = true;
     return;
   }
   const FieldEntry& e = h->fields[f];
+  const size_t length = size_t(vesk::FieldLength(e));
+  Direct direct = Direct::kNone;
   switch (e.type) {
-    case 'D': part->width = 8; break;
+    case 'D':
+      part->width = 8;
+      if (length == 8) direct = Direct::kDate;
+      break;
     case 'T':
       part->width = 14;
-      part->dateTime = vesk::FieldLength(e) == 8;
+      part->dateTime = length == 8;
       break;
     case '@': part->width = 14; break;
-    case 'I': case '+': part->width = 11; break;
+    case 'I': case '+':
+      part->width = 11;
+      if (length >= 4) direct = Direct::kInteger;
+      break;
     case 'Y': part->width = 24; break;
     case 'O': part->measured = true; break;
     case 'B':
       if (part->numeric) part->measured = true;
-      else part->width = size_t(GetLenField(h, f));
+      else part->width = length;
       break;
-    default: part->width = size_t(GetLenField(h, f)); break;
+    case 'N': case 'F':
+      part->width = length;
+      direct = Direct::kStoredNumber;
+      break;
+    case 'C': case 'L': case '0':
+      part->width = length;
+      if (h->trimMode == 0 && length < size_t(kStringBufferSize)) direct = Direct::kText;
+      break;
+    default: part->width = length; break;
+  }
+  // Only a field that lies within the record is read from its bytes.
+  if (size_t(e.offset) + (direct == Direct::kInteger ? 4 : length) <= vesk::RecordLength(h)) {
+    part->direct = direct;
+    part->offset = e.offset;
   }
 }
 
@@ -397,6 +572,17 @@ SortResult RealSort(TableHandle* h, int32_t** order, AbortCallback abort) {
     free(keyB);
     return result == SortResult::kFailed ? SortResult::kFailed : SortResult::kRefused;
   }
+
+  // Parts are built as comparisons need them where nothing outside the
+  // library sees the records or the key texts: no read hook, no
+  // upper-casing hook, and upper-casing that goes byte by byte (the ANSI
+  // code page is a single-byte one).
+  CPINFO cp;
+  run.lazy = source.mapped() && !h->afterReadHook && !h->upperCaseHook &&
+             (!h->ignoreCase || !h->ansiText || (GetCPInfo(CP_ACP, &cp) && cp.MaxCharSize == 1));
+  run.loaded = -1;
+  run.a.text = keyA;
+  run.b.text = keyB;
 
   // Records are read with no order in force.
   free(h->orderRecs);

@@ -48,6 +48,12 @@ int VESKAPI AsciiUpper(char* text) {
   return 1;
 }
 
+int g_hookReads = 0;
+int VESKAPI CountReads(TableHandle*) {
+  ++g_hookReads;
+  return 0;
+}
+
 TEST(Sort, OrdersAgreeWithTheIndependentComputation) {
   std::ifstream in(tt::FixturePath("sort_expected.txt"));
   ASSERT_TRUE(in.good());
@@ -89,6 +95,13 @@ TEST(Sort, OrdersAgreeWithTheIndependentComputation) {
     ASSERT_EQ(SortBase(h, keys.c_str(), nullptr), 1) << what;
     ASSERT_NE(h->orderRecs, nullptr) << what;
     EXPECT_EQ(Shown(h), want) << what;
+    // The same order where a read hook sees every record read.
+    g_hookReads = 0;
+    h->afterReadHook = CountReads;
+    ASSERT_EQ(SortBase(h, keys.c_str(), nullptr), 1) << what;
+    h->afterReadHook = nullptr;
+    EXPECT_EQ(Shown(h), want) << what << " with a read hook";
+    EXPECT_GT(g_hookReads, 0) << what;
     // The positions read those records, and the options are as they were.
     const std::string file = tt::ReadFileBytes(tt::FixturePath("sort.dbf"));
     const size_t length = vesk::RecordLength(h);
