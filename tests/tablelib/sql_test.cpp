@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,51 @@ TEST(Sql, ColumnListLimits) {
   EXPECT_EQ(fieldno(h, 2047), 2047);
   EXPECT_EQ(h->dateFormat, 0);
   EXPECT_EQ(h->showMemoBlock, 0);
+  FreeMemCalcField(h);
+}
+
+const char* const kWords[] = {"SELECT", "select", "FROM", "WHERE", "ORDER BY", "ORDER", "BY", "ASC", "DESC",
+                               "AS", "*", "NAME", "CITY", "AGE", "PRICE", "x", "AGE{30", "PRICE}5", "NAME='S'",
+                               "PRICE*2", "TRIM(CITY)", "'", "\"", ",", ";", " ", "\t", "\r\n", "(", ")",
+                               "UPDATE", "INSERT", "CREATE TABLE", "&", "|", "{", "}"};
+
+// Random statements from the statement words, and mutated ones, each run
+// on a handle within a time limit: a known code, nothing written past the
+// statement, and a view whose positions all read.
+TEST(Sql, RandomAndMutatedStatements) {
+  People p;
+  TableHandle* h = p.h();
+  ASSERT_NE(h, nullptr);
+  std::mt19937 rng(1117);
+  const std::vector<std::string> seeds = {
+      "SELECT * FROM x WHERE AGE{30 ORDER BY NAME DESC", "SELECT PRICE*2 AS TWICE, NAME FROM x ORDER BY TWICE ASC",
+      "'SELECT NAME, CITY FROM x WHERE CITY='Boston' ORDER BY AGE'", "SELECT * FROM x ORDER BY AGE WHERE NAME<'M'"};
+  for (int n = 0; n < 3000; ++n) {
+    std::string text;
+    if (n % 2) {
+      text = seeds[rng() % seeds.size()];
+      for (int e = 1 + int(rng() % 4); e > 0; --e) {
+        const size_t at = text.empty() ? 0 : rng() % text.size();
+        switch (rng() % 3) {
+          case 0: text.insert(at, kWords[rng() % (sizeof kWords / sizeof kWords[0])]); break;
+          case 1: if (!text.empty()) text.erase(at, 1 + rng() % 6); break;
+          default: if (!text.empty()) text[at] = char(rng() % 256); break;
+        }
+      }
+    } else {
+      for (int w = int(rng() % 16); w > 0; --w) text += std::string(kWords[rng() % (sizeof kWords / sizeof kWords[0])]) + " ";
+    }
+    std::vector<char> bytes(text.size() + 65, '#');
+    memcpy(bytes.data(), text.c_str(), text.size() + 1);
+    const DWORD start = GetTickCount();
+    const int32_t code = ExecSQL(h, bytes.data(), nullptr);
+    EXPECT_LT(GetTickCount() - start, 2000u) << text;
+    EXPECT_TRUE(code == 0 || code == 1 || code == 3 || code == 4) << text << " " << code;
+    for (size_t i = text.size() + 1; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], '#') << text;
+    ASSERT_LE(fieldcount(h), 2048) << text;
+    for (int32_t i = 0; i < reccount(h); ++i) ASSERT_EQ(ReadRecord(h, i), 1) << text;
+    for (int32_t i = 0; i < kMaxFields; ++i) ASSERT_TRUE(fieldno(h, i) >= -1 && fieldno(h, i) < kMaxFields) << text;
+  }
   FreeMemCalcField(h);
 }
 
