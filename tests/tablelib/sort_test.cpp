@@ -18,20 +18,6 @@
 
 namespace {
 
-std::vector<std::string> Split(const std::string& s, char c) {
-  std::vector<std::string> out;
-  std::string part;
-  std::istringstream in(s);
-  while (std::getline(in, part, c)) out.push_back(part);
-  return out;
-}
-
-std::string Unhex(const std::string& hex) {
-  std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out += char(strtol(hex.substr(i, 2).c_str(), nullptr, 16));
-  return out;
-}
-
 // The physical record shown at each position of the view.
 std::vector<int32_t> Shown(TableHandle* h) {
   std::vector<int32_t> out;
@@ -60,23 +46,23 @@ TEST(Sort, OrdersAgreeWithTheIndependentComputation) {
   std::string line;
   int cases = 0;
   while (std::getline(in, line)) {
-    const std::vector<std::string> cols = Split(line, '\t');
+    const std::vector<std::string> cols = tt::Split(line, '\t');
     ASSERT_GE(cols.size(), 5u) << line;
-    const std::string keys = Unhex(cols[3]);
+    const std::string keys = tt::Unhex(cols[3]);
     std::map<std::string, int> opt;
     if (cols[0] != "-")
-      for (const std::string& kv : Split(cols[0], ','))
+      for (const std::string& kv : tt::Split(cols[0], ','))
         opt[kv.substr(0, kv.find('='))] = atoi(kv.c_str() + kv.find('=') + 1);
     std::vector<int32_t> want;
-    for (const std::string& n : Split(cols[4], ' ')) want.push_back(atoi(n.c_str()));
-    const std::string what = cols[0] + " " + keys + (cols[1] != "-" ? " over " + Unhex(cols[1]) : "");
+    for (const std::string& n : tt::Split(cols[4], ' ')) want.push_back(atoi(n.c_str()));
+    const std::string what = cols[0] + " " + keys + (cols[1] != "-" ? " over " + tt::Unhex(cols[1]) : "");
 
     tt::Table t(tt::FixturePath("sort.dbf"));
     ASSERT_NE(t.h, nullptr);
     TableHandle* h = t.h;
     if (cols[2] != "-") {
       ASSERT_EQ(GetMemCalcField(h), 1);
-      for (const std::string& def : Split(Unhex(cols[2]), ';')) {
+      for (const std::string& def : tt::Split(tt::Unhex(cols[2]), ';')) {
         const size_t eq = def.find('=');
         ASSERT_EQ(AddCalcField(h, def.substr(0, eq).c_str(), def.substr(eq + 1).c_str()), 1);
       }
@@ -89,7 +75,7 @@ TEST(Sort, OrdersAgreeWithTheIndependentComputation) {
     if (opt["hooks"]) h->upperCaseHook = AsciiUpper;
     g_upperCalls = 0;
     if (cols[1] != "-") {
-      ASSERT_NE(set_filter(h, Unhex(cols[1]).c_str(), nullptr), nullptr) << what;
+      ASSERT_NE(set_filter(h, tt::Unhex(cols[1]).c_str(), nullptr), nullptr) << what;
     }
 
     ASSERT_EQ(SortBase(h, keys.c_str(), nullptr), 1) << what;
