@@ -68,12 +68,8 @@ class RecordSource {
 
   // The record's bytes in the view; NULL when it lies outside.
   const uint8_t* Locate(int32_t entry) const {
-    int64_t p = entry;
-    if (h_->useFilterMap && h_->filterRecs) {
-      if (entry < 0 || entry >= h_->filterRecCount) return nullptr;
-      p = h_->filterRecs[entry];
-    }
-    if (p < 0 || p >= mapped_ || p >= int64_t(vesk::RecordCount(h_))) return nullptr;
+    int64_t p;
+    if (!Physical(entry, &p) || p >= mapped_) return nullptr;
     return view_ + vesk::HeaderLength(h_) + size_t(p) * length_;
   }
 
@@ -81,14 +77,10 @@ class RecordSource {
     if (const uint8_t* record = Locate(entry)) {
       memcpy(h_->recordBuffer, record, length_);
     } else {
-      int64_t p = entry;
-      if (h_->useFilterMap && h_->filterRecs) {
-        if (entry < 0 || entry >= h_->filterRecCount) return false;
-        p = h_->filterRecs[entry];
-      }
-      if (p < 0 || p >= int64_t(vesk::RecordCount(h_)) || length_ == 0) return false;
+      int64_t p;
       DWORD got = 0;
-      if (!vesk::SeekTo(h_->tableFile, int64_t(vesk::HeaderLength(h_)) + p * int64_t(length_)) ||
+      if (!Physical(entry, &p) ||
+          !vesk::SeekTo(h_->tableFile, int64_t(vesk::HeaderLength(h_)) + p * int64_t(length_)) ||
           !ReadFile(h_->tableFile, h_->recordBuffer, DWORD(length_), &got, nullptr) || got != length_)
         return false;
     }
@@ -97,6 +89,16 @@ class RecordSource {
   }
 
  private:
+  // The physical record of a view index: through the filter map.
+  bool Physical(int32_t entry, int64_t* p) const {
+    *p = entry;
+    if (h_->useFilterMap && h_->filterRecs) {
+      if (entry < 0 || entry >= h_->filterRecCount) return false;
+      *p = h_->filterRecs[entry];
+    }
+    return *p >= 0 && *p < int64_t(vesk::RecordCount(h_)) && length_ > 0;
+  }
+
   TableHandle* h_;
   size_t length_;
   HANDLE mapping_ = nullptr;
