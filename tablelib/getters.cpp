@@ -140,16 +140,16 @@ bool CanonicalNumber(const char* t, int width, int decimals) {
 }
 
 char* NumberText(TableHandle* h, const FieldEntry& e, int32_t f) {
-  const int width = e.length, decimals = e.decimals;
+  const int width = e.length;
   char stored[256];
   vesk::FieldBytes(h, f, stored, size_t(width));
-  if (width <= 31 && !(decimals != 0 && width - decimals == 1) && CanonicalNumber(stored, width, decimals)) {
+  if (vesk::NumberShownAsStored(h, e, stored)) {
     memcpy(h->stringBuffer, stored, size_t(width));
     h->stringBuffer[width] = 0;
     return h->stringBuffer;
   }
   char pattern[32];
-  FixedPattern(pattern, width, decimals);
+  FixedPattern(pattern, width, e.decimals);
   vesk::Format(h->stringBuffer, kStringBufferSize, pattern, GetFloat(h, f));
   // One integer place: only a leading zero goes ("0.50" shows ".50"); a
   // digit stays, so 5.5 shows "5.50".
@@ -200,6 +200,12 @@ char* Empty(TableHandle* h) {
 }  // namespace
 
 namespace vesk {
+
+bool NumberShownAsStored(const TableHandle* h, const FieldEntry& e, const char* stored) {
+  const int width = e.length, decimals = e.decimals;
+  if (h->rawNumbers) return memchr(stored, 0, size_t(width)) == nullptr;
+  return width <= 31 && !(decimals != 0 && width - decimals == 1) && CanonicalNumber(stored, width, decimals);
+}
 
 void FieldBytes(const TableHandle* h, int32_t f, void* dst, size_t n) {
   memset(dst, 0, n);

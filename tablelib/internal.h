@@ -61,6 +61,11 @@ inline bool MemoLike(const FieldEntry& e) {
 // what lies beyond the buffer.
 void FieldBytes(const TableHandle* h, int32_t f, void* dst, size_t n);
 
+// GetStr shows the N or F field as its stored text (stored: the bytes of
+// its length byte): the raw-numbers option with no zero byte among them, or
+// a text its fixed-point pattern prints back unchanged.
+bool NumberShownAsStored(const TableHandle* h, const FieldEntry& e, const char* stored);
+
 // 64-bit positioning from the start of the file.
 bool SeekTo(HANDLE file, int64_t offset);
 

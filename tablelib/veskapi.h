@@ -16,6 +16,7 @@ typedef int(VESKAPI* FieldHook)(TableHandle* h, int32_t f);
 typedef int(VESKAPI* OemToAnsiHook)(const char* src, char* dst, uint32_t len);
 typedef int(VESKAPI* UpperCaseHook)(char* text);
 typedef int(VESKAPI* AbortCallback)(void);
+typedef void(VESKAPI* StatementCallback)(void);
 
 enum : int32_t {
   kHandleSize = 172926,
@@ -311,6 +312,12 @@ void VESKAPI eval(TableHandle* h, int32_t separator);
 int32_t VESKAPI makecalcstring(TableHandle* h, const char* expression, char* output, int32_t* numeric);
 int32_t* VESKAPI ExternalFilter(TableHandle* h, int32_t n);
 
+// sort and seek
+int32_t VESKAPI SortBase(TableHandle* h, const char* list, AbortCallback abort);
+int32_t VESKAPI get_fields(TableHandle* h, const char* list, int32_t* count, int32_t* indexes);
+void VESKAPI real_sort(TableHandle* h, int32_t** order, AbortCallback abort);
+int32_t VESKAPI SeekValue(TableHandle* h, int32_t f, const char* text, int32_t exact);
+
 // numeric expressions
 double VESKAPI Evaluate(char* text, int32_t* ok);
 
@@ -331,5 +338,8 @@ char* VESKAPI GetCalcString(TableHandle* h, const char* name);
 char* VESKAPI GetCalcStringI(TableHandle* h, int32_t i);
 double VESKAPI GetCalcValue(TableHandle* h, const char* name);
 double VESKAPI GetCalcValueI(TableHandle* h, int32_t i);
+
+// SQL statement
+int32_t VESKAPI ExecSQL(TableHandle* h, char* statement, StatementCallback callback);
 
 }  // extern "C"

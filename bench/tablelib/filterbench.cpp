@@ -7,20 +7,10 @@
 #include <chrono>
 #include <cstdio>
 
+#include "bench_util.h"
 #include "veskapi.h"
 
 static const char kCondition[] = "QTY>50000&PRICE<100000&NAME='item 1'";
-
-// Committed private memory of the process, from its address space.
-static double CommittedKB() {
-  SIZE_T total = 0;
-  MEMORY_BASIC_INFORMATION mbi;
-  for (char* p = nullptr; VirtualQuery(p, &mbi, sizeof mbi) == sizeof mbi; p = static_cast<char*>(mbi.BaseAddress) + mbi.RegionSize) {
-    if (mbi.State == MEM_COMMIT && mbi.Type == MEM_PRIVATE) total += mbi.RegionSize;
-    if (static_cast<char*>(mbi.BaseAddress) + mbi.RegionSize < p) break;
-  }
-  return total / 1024.0;
-}
 
 static int g_reads = 0;
 static double g_peakKB = 0;
@@ -29,10 +19,6 @@ static double g_peakKB = 0;
 static int VESKAPI Sample(TableHandle*) {
   if (++g_reads % 50000 == 0) g_peakKB = std::max(g_peakKB, CommittedKB());
   return 0;
-}
-
-static double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
-  return std::chrono::duration<double>(b - a).count();
 }
 
 int main(int argc, char** argv) {

@@ -8,11 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench_util.h"
 #include "veskapi.h"
-
-static double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
-  return std::chrono::duration<double>(b - a).count();
-}
 
 int main(int argc, char** argv) {
   if (argc < 2) {

@@ -10,12 +10,6 @@
 
 namespace {
 
-std::string Unhex(const std::string& hex) {
-  std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out += char(std::stoi(hex.substr(i, 2), nullptr, 16));
-  return out;
-}
-
 uint16_t U16(const std::string& b, size_t at) { return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8); }
 
 // Bytes of physical record r as stored in the file.
@@ -223,7 +217,7 @@ TEST(RecordCipher, KeystreamMatchesPublishedVectors) {
   const std::string blank(4113, ' ');
   for (const Rfc6229& v : kRfc6229) {
     SCOPED_TRACE(v.key);
-    std::string key = Unhex(v.key);
+    std::string key = tt::Unhex(v.key);
     if (key.size() % 2) key += key;
     ASSERT_EQ(PreparePassword(h, key.c_str()), 1);
     ClearRecord(h);
@@ -232,7 +226,7 @@ TEST(RecordCipher, KeystreamMatchesPublishedVectors) {
     const std::string stream = Xor(RawRecord(path, 0), blank);
     ASSERT_EQ(stream.size(), 4113u);
     EXPECT_EQ(stream[0], '\0');  // the flag byte stays plain
-    const std::string want = Unhex(v.stream);
+    const std::string want = tt::Unhex(v.stream);
     for (int k = 0; k < 18; ++k) {
       const int from = kOffsets[k] == 0 ? 1 : kOffsets[k];
       EXPECT_EQ(stream.substr(size_t(from), size_t(kOffsets[k] + 16 - from)),

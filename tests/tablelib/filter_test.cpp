@@ -14,20 +14,6 @@
 
 namespace {
 
-std::vector<std::string> Split(const std::string& s, char c) {
-  std::vector<std::string> out;
-  std::string part;
-  std::istringstream in(s);
-  while (std::getline(in, part, c)) out.push_back(part);
-  return out;
-}
-
-std::string Unhex(const std::string& hex) {
-  std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out += char(strtol(hex.substr(i, 2).c_str(), nullptr, 16));
-  return out;
-}
-
 std::vector<int32_t> Map(TableHandle* h) {
   return h->filterRecs ? std::vector<int32_t>(h->filterRecs, h->filterRecs + h->filterRecCount)
                        : std::vector<int32_t>();
@@ -58,15 +44,15 @@ TEST(Filter, SelectionsAgreeWithTheIndependentComputation) {
   std::string line;
   int cases = 0;
   while (std::getline(in, line)) {
-    const std::vector<std::string> cols = Split(line, '\t');
+    const std::vector<std::string> cols = tt::Split(line, '\t');
     ASSERT_GE(cols.size(), 3u) << line;
     const std::string what = cols.size() > 3 ? cols[3] : "";
     std::map<std::string, int> opt;
     if (cols[0] != "-")
-      for (const std::string& kv : Split(cols[0], ',')) opt[kv.substr(0, kv.find('='))] = atoi(kv.c_str() + kv.find('=') + 1);
+      for (const std::string& kv : tt::Split(cols[0], ',')) opt[kv.substr(0, kv.find('='))] = atoi(kv.c_str() + kv.find('=') + 1);
     std::vector<int32_t> want;
     if (cols[2] != "-")
-      for (const std::string& n : Split(cols[2], ' ')) want.push_back(atoi(n.c_str()));
+      for (const std::string& n : tt::Split(cols[2], ' ')) want.push_back(atoi(n.c_str()));
 
     tt::Table t(tt::FixturePath("filter.dbf"));
     ASSERT_NE(t.h, nullptr);
@@ -86,7 +72,7 @@ TEST(Filter, SelectionsAgreeWithTheIndependentComputation) {
     std::string stored;
     bool anyStored = false;
     int32_t* result = nullptr;
-    std::vector<std::string> texts = Split(cols[1], ',');
+    std::vector<std::string> texts = tt::Split(cols[1], ',');
     if (texts.empty()) texts.push_back("");  // the empty filter text
     for (const std::string& hex : texts) {
       if (hex == "*") {
@@ -94,7 +80,7 @@ TEST(Filter, SelectionsAgreeWithTheIndependentComputation) {
       } else if (hex == "null") {
         result = set_filter(h, nullptr, nullptr);
       } else {
-        const std::string text = Unhex(hex);
+        const std::string text = tt::Unhex(hex);
         result = set_filter(h, text.c_str(), nullptr);
         stored = anyStored ? "(" + stored + ")&(" + text + ")" : text;
         anyStored = true;

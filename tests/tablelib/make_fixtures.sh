@@ -2,8 +2,8 @@
 # Regenerates the fixtures under fixtures/ with independent tools from
 # Debian's packages (libdbd-xbase-perl, python3-dbf, python3-dbfread, bc) and
 # the byte-built level 7 tables, then the expected values read by dbfread,
-# the tables to pack (fixtures/pack), the filter selections and bc's values
-# of the arithmetic cases.
+# the tables to pack (fixtures/pack), the filter selections, the sort orders
+# and bc's values of the arithmetic cases.
 set -eu
 cd "$(dirname "$0")"
 for p in libdbd-xbase-perl python3-dbf python3-dbfread bc; do
@@ -22,4 +22,5 @@ perl gen_pack.pl fixtures/pack
 /usr/bin/python3 gen_pack.py fixtures/pack
 /usr/bin/python3 pack_expected.py fixtures/pack
 /usr/bin/python3 gen_filter.py fixtures
+/usr/bin/python3 gen_sort.py fixtures
 sh gen_expr_bc.sh fixtures

@@ -1,13 +1,14 @@
 // Damaged tables: truncated files, flipped header and descriptor bytes, huge
 // lengths and counts. OpenBase answers NULL or a handle with the documented
-// status bits; nothing crashes, hangs or writes to the file, and a table
-// shorter than its header refuses every write.
+// status bits; reading, sorting and searching neither crash, hang nor write
+// to the file, and a table shorter than its header refuses every write.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <vector>
 
 #include "test_util.h"
 
@@ -49,6 +50,27 @@ void Exercise(const std::string& path, const std::string& bytes, const std::stri
         GetTypeName(h, f);
       }
     }
+    // Sorted by each field and by all of them: every order is a
+    // permutation of the view, and a search ends inside it or at -1.
+    std::string all;
+    for (int f = 0; f < fields && f < 20; ++f) {
+      const char* name = GetFieldName(h, f);
+      if (!name || !*name) continue;
+      all += std::string(name) + ";";
+      for (const std::string& list : {std::string(name), all}) {
+        if (!SortBase(h, list.c_str(), nullptr)) continue;
+        ASSERT_NE(h->orderRecs, nullptr) << what;
+        std::vector<bool> seen(size_t(n), false);
+        for (int i = 0; i < n; ++i) {
+          const int32_t e = h->orderRecs[i];
+          ASSERT_TRUE(e >= 0 && e < n && !seen[size_t(e)]) << what << " " << list;
+          seen[size_t(e)] = true;
+        }
+      }
+      const int32_t at = SeekValue(h, f, "5", 0);
+      EXPECT_TRUE(at >= -1 && at <= n) << what;
+    }
+    ClearSort(h);
     EXPECT_EQ(ReadRecord(h, n), 0) << what;
     EXPECT_EQ(ReadByte(h, n), 0) << what;
     if (bytes.size() < hl) {

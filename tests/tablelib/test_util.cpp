@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -16,6 +17,20 @@ std::string Hex(const std::string& bytes) {
   static const char* d = "0123456789abcdef";
   std::string out;
   for (unsigned char c : bytes) out += d[c >> 4], out += d[c & 15];
+  return out;
+}
+
+std::string Unhex(const std::string& hex) {
+  std::string out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) out += char(strtol(hex.substr(i, 2).c_str(), nullptr, 16));
+  return out;
+}
+
+std::vector<std::string> Split(const std::string& s, char c) {
+  std::vector<std::string> out;
+  std::string part;
+  std::istringstream in(s);
+  while (std::getline(in, part, c)) out.push_back(part);
   return out;
 }
 

@@ -11,8 +11,11 @@
 namespace tt {
 
 std::string FixturePath(const std::string& name);
-// The bytes in lower-case hex.
+// The bytes in lower-case hex, and back.
 std::string Hex(const std::string& bytes);
+std::string Unhex(const std::string& hex);
+// The pieces of s between the separators c.
+std::vector<std::string> Split(const std::string& s, char c);
 // The names in a folder (files and folders), sorted.
 std::vector<std::string> Names(const std::string& dir);
 std::string ReadFileBytes(const std::string& path);
