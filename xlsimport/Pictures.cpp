@@ -146,7 +146,8 @@ void TSheetPicture::AssignPicture(const TSheetPicture& source) {
   zoom_ = source.zoom_;
   Name = source.Name;
   pictureName_ = source.pictureName_;
-  picture_ = source.picture_;
+  // The copy counts as a placement of its own: it is let go when freed.
+  Link(source.picture_);
 }
 
 // ---- temporary picture files ----

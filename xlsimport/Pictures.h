@@ -99,8 +99,8 @@ public:
   // Links the first stored picture whose file has this name (any letter case).
   void SetPictureName(const std::string& name);
 
-  // The anchor, zoom, name, picture name and linked picture of the source;
-  // no use count changes.
+  // The anchor, zoom, name, picture name and linked picture of the source
+  // (whose use count counts this placement too).
   void AssignPicture(const TSheetPicture& source);
   TXLSPicture* GetXLSPicture() const { return picture_; }
   // Links the picture (or none), raising its use count; the old link's drops.
