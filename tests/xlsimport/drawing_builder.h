@@ -1,8 +1,7 @@
 #pragma once
 // Test helpers: Office drawing records (the drawing group with its picture
-// store, sheet drawings with their shapes), the OBJ records beside them, a
-// private temporary folder for the picture files, and a flat scan of the
-// picture records of a workbook's drawing group.
+// store, sheet drawings with their shapes), the OBJ records beside them and
+// a flat scan of the picture records of a workbook's drawing group.
 #include <windows.h>
 #include <zlib.h>
 
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "record_builder.h"
+#include "temp_folder.h"
 
 namespace xlstest {
 
@@ -146,58 +146,6 @@ inline Body ObjRecord(unsigned objectType, unsigned objectId, bool note = false)
     b.u16(0x000D).u16(0x16).zeros(22);
   return b.u16(0).u16(0);
 }
-
-// A private temporary folder for the process (TMP and TEMP name it) while
-// the object lives; what the plug-in writes there can be listed (the
-// workbooks the tests write there, named "xlst_...", are not listed).
-class PrivateTempFolder {
-public:
-  explicit PrivateTempFolder(const std::string& name) {
-    char base[MAX_PATH];
-    GetTempPathA(MAX_PATH, base);
-    old_ = base;
-    path_ = std::string(base) + "xlst_" + std::to_string(GetCurrentProcessId()) + "_" + name + "\\";
-    CreateDirectoryA(path_.c_str(), nullptr);
-    Empty();
-    SetEnvironmentVariableA("TMP", path_.c_str());
-    SetEnvironmentVariableA("TEMP", path_.c_str());
-  }
-  ~PrivateTempFolder() {
-    SetEnvironmentVariableA("TMP", old_.c_str());
-    SetEnvironmentVariableA("TEMP", old_.c_str());
-    Empty();
-    RemoveDirectoryA(path_.c_str());
-  }
-  void Empty() const {
-    WIN32_FIND_DATAA d;
-    HANDLE h = FindFirstFileA((path_ + "*").c_str(), &d);
-    if (h == INVALID_HANDLE_VALUE)
-      return;
-    do {
-      if (!(d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        DeleteFileA((path_ + d.cFileName).c_str());
-    } while (FindNextFileA(h, &d));
-    FindClose(h);
-  }
-  // With its backslash.
-  const std::string& Path() const { return path_; }
-  std::vector<std::string> Files() const {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA d;
-    HANDLE h = FindFirstFileA((path_ + "*").c_str(), &d);
-    if (h == INVALID_HANDLE_VALUE)
-      return names;
-    do {
-      if (!(d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && std::string(d.cFileName).rfind("xlst_", 0) != 0)
-        names.push_back(d.cFileName);
-    } while (FindNextFileA(h, &d));
-    FindClose(h);
-    return names;
-  }
-
-private:
-  std::string path_, old_;
-};
 
 // A picture record of a workbook's drawing group: its instance and the
 // length of its body.
