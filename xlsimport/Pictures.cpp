@@ -7,7 +7,6 @@
 
 #include "XLSResourceStrings.h"
 #include "XLSUtils.h"
-#include "platform/dialogs.h"
 #include "platform/exceptions.h"
 #include "platform/messages.h"
 #include "platform/strutil.h"

@@ -15,7 +15,6 @@
 #include "drawing_builder.h"
 #include "main.h"
 #include "robust_util.h"
-#include "platform/dialogs.h"
 #include "platform/messages.h"
 
 using namespace xlstest;

@@ -17,7 +17,6 @@
 #include "expected.h"
 #include "main.h"
 #include "robust_util.h"
-#include "platform/dialogs.h"
 #include "platform/messages.h"
 
 using namespace xls;
@@ -339,6 +338,18 @@ TEST(XlsSheetPictures, ZoomPlaceAndLinks) {
   placed.Clear();
   EXPECT_EQ(a->UseCount, 0);
   platform::SetMessageDialogHook(nullptr);
+
+  // A workbook links its sheets' placements by their picture names again
+  // (after the pictures they name joined the store).
+  TXLSWorkbook book;
+  TSheetPicture* named = book.Sheets().GetItem(0)->SheetPictures().Add();
+  named->SetPictureName("D:\\later.PNG");
+  EXPECT_EQ(named->GetXLSPicture(), nullptr);
+  TXLSPicture* later = book.Pictures().Add();
+  later->SetFileData("d:\\LATER.png", 9);
+  book.Loaded();
+  EXPECT_EQ(named->GetXLSPicture(), later);
+  EXPECT_EQ(later->UseCount, 1);
 }
 
 // A bitmap file's pixels start after the DIB's header and its palette,
