@@ -163,18 +163,25 @@ TTempPictureFile::TTempPictureFile(const std::string& extension) : handle_(INVAL
   if (first == 0)
     throw platform::EFCreateError(std::string(SCannotCreateFile) + std::string(folder, length < sizeof folder ? length : 0) +
                                   wanted);
-  UINT unique = first;
-  for (int tries = 0; tries < 0xFFFF; ++tries, unique = unique % 0xFFFF + 1) {
-    char name[MAX_PATH];
-    if (GetTempFileNameA(folder, "XLS", unique, name) == 0)
-      break;
-    std::string candidate(name);
-    candidate.resize(candidate.size() >= 4 ? candidate.size() - 4 : 0);
-    candidate += "." + extension;
-    HANDLE h = CreateFileA(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // The first name is the reserved one's; then unique parts from 1 to
+  // 0xFFFF, which the system only formats (0 would make it create a file).
+  std::string candidate(reserved);
+  candidate.resize(candidate.size() >= 4 ? candidate.size() - 4 : 0);
+  UINT unique = first & 0xFFFF;
+  for (int tries = 0; tries <= 0xFFFF; ++tries) {
+    if (tries > 0) {
+      unique = unique % 0xFFFF + 1;
+      char name[MAX_PATH];
+      if (GetTempFileNameA(folder, "XLS", unique, name) == 0)
+        break;
+      candidate = name;
+      candidate.resize(candidate.size() >= 4 ? candidate.size() - 4 : 0);
+    }
+    const std::string file = candidate + "." + extension;
+    HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       handle_ = h;
-      name_ = candidate;
+      name_ = file;
       break;
     }
     const DWORD error = GetLastError();

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "../full_disk.h"
 #include "XLSWorkbook.h"
 #include "dialog_answer.h"
 #include "drawing_builder.h"
@@ -20,23 +21,6 @@ using namespace xls;
 using namespace xlstest;
 
 namespace {
-
-// Fills the disk of the folder up to room bytes of free space ("filler").
-void Fill(const std::string& folder, uint64_t room) {
-  ULARGE_INTEGER free;
-  ASSERT_TRUE(GetDiskFreeSpaceExA(folder.c_str(), &free, nullptr, nullptr));
-  HANDLE f = CreateFileA((folder + "xlst_filler").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(f, INVALID_HANDLE_VALUE);
-  std::vector<char> chunk(65536, 'f');
-  for (uint64_t left = free.QuadPart > room ? free.QuadPart - room : 0; left > 0;) {
-    const DWORD n = static_cast<DWORD>(std::min<uint64_t>(left, chunk.size()));
-    DWORD put = 0;
-    if (!WriteFile(f, chunk.data(), n, &put, nullptr) || put == 0)
-      break;
-    left -= put;
-  }
-  CloseHandle(f);
-}
 
 // Each stored picture's file bytes, by picture id.
 std::map<int, Bytes> Files(TXLSWorkbook& book) {
@@ -71,7 +55,7 @@ TEST(XlsPictureFullDisk, NoPartFileStays) {
   for (uint64_t room = 0; room <= 96 * 1024 && !read; room += 4096) {
     SCOPED_TRACE("room " + std::to_string(room));
     DeleteFileA((folder + "xlst_filler").c_str());
-    Fill(folder, room);
+    ASSERT_TRUE(FillDisk(folder, folder + "xlst_filler", room));
     auto left = [&] {
       std::vector<std::string> names;
       WIN32_FIND_DATAA d;

@@ -151,39 +151,7 @@ Bytes MutateDrawingFrame(std::vector<RawRecord> recs, Rng& rng) {
   if (at.empty())
     return StreamOf(recs);
   const size_t i = at[Pick(rng, at.size())];
-  auto offset = [&] {
-    size_t p = 0;
-    for (size_t k = 0; k < i; ++k)
-      p += 4 + recs[k].body.size();
-    return p;
-  };
-  switch (Pick(rng, 4)) {
-  case 0: recs.erase(recs.begin() + static_cast<long>(i)); break;
-  case 1: recs.insert(recs.begin() + static_cast<long>(i), recs[i]); break;
-  case 2: {
-    Bytes s = StreamOf(recs);
-    const size_t p = offset();
-    const uint16_t len = static_cast<uint16_t>(Pick(rng, 2) ? Pick(rng, 64) : 0xFFFF - Pick(rng, 16));
-    s[p + 2] = static_cast<uint8_t>(len);
-    s[p + 3] = static_cast<uint8_t>(len >> 8);
-    return s;
-  }
-  default: {
-    Bytes s = StreamOf(recs);
-    s.resize(std::min(s.size(), offset() + 1 + Pick(rng, 4 + recs[i].body.size())));
-    return s;
-  }
-  }
-  return StreamOf(recs);
-}
-
-std::vector<std::string> Import(const std::string& path, int32_t& rc) {
-  rc = ImpOpenFile(nullptr, path.c_str());
-  std::vector<std::string> rows;
-  if (rc == 0)
-    rows = ImportedRows();
-  ImpCloseFile();
-  return rows;
+  return ReframeRecord(recs, i, Pick(rng, 4), rng);
 }
 
 } // namespace
@@ -196,30 +164,17 @@ TEST(XlsPicturesRobust, ChangedDrawingsOpenAndLeaveNoFile) {
     return IDOK;
   });
   PrivateTempFolder temp("robust");
-  struct Source {
-    Bytes stream;
-    std::vector<std::string> fields;
-  };
-  std::vector<Source> sources;
+  std::vector<RobustSource> sources;
   const std::string path = TempPath("pictures.xls");
-  for (const char* writer : {"writeexcel", "poi", "libreoffice"}) {
-    const Bytes whole = ReadStream(std::string(XLS_FIXTURES "/pictures/") + writer + "_pictures.xls", L"Workbook");
-    ASSERT_FALSE(whole.empty()) << writer;
-    for (const Bytes& one : SingleSheetBooks(whole)) {
-      WriteCompound(path, {{L"Workbook", one}});
-      int32_t rc = -1;
-      Source s{one, Import(path, rc)};
-      ASSERT_EQ(rc, 0) << writer;
-      ASSERT_TRUE(temp.Files().empty()) << writer;
-      sources.push_back(s);
-    }
-  }
+  for (const char* writer : {"writeexcel", "poi", "libreoffice"})
+    ASSERT_TRUE(AddSources(std::string(XLS_FIXTURES "/pictures/") + writer + "_pictures.xls", path, sources)) << writer;
+  ASSERT_TRUE(temp.Files().empty());
   SheetDialogAnswerer answer(GetCurrentThreadId());
   Watchdog watchdog(10000);
   Rng rng(20261216);
   const int rounds = 1500;
   for (int i = 0; i < rounds; ++i) {
-    const Source& src = sources[static_cast<size_t>(i) % sources.size()];
+    const RobustSource& src = sources[static_cast<size_t>(i) % sources.size()];
     std::vector<RawRecord> recs = RecordsOf(src.stream);
     const bool bytesOnly = rng() % 3 != 0;
     Bytes m;
@@ -229,12 +184,8 @@ TEST(XlsPicturesRobust, ChangedDrawingsOpenAndLeaveNoFile) {
     } else {
       m = MutateDrawingFrame(recs, rng);
     }
-    DeleteFileA(path.c_str());
-    WriteCompound(path, {{L"Workbook", m}});
-    watchdog.Start(i);
     int32_t rc = -1;
-    const std::vector<std::string> fields = Import(path, rc);
-    watchdog.Stop();
+    const std::vector<std::string> fields = ImportWatched(path, m, watchdog, i, rc);
     ASSERT_TRUE(rc == 0 || rc == 1) << i;
     if (bytesOnly) {
       EXPECT_EQ(rc, 0) << "round " << i;
