@@ -13,11 +13,6 @@ FileDialogChooser& Chooser() {
   return chooser;
 }
 
-std::function<int(const std::string&, const std::string&, UINT)>& MessageHook() {
-  static std::function<int(const std::string&, const std::string&, UINT)> hook;
-  return hook;
-}
-
 bool RunRealDialog(FileDialogRequest& request, HWND owner) {
   std::string filter = request.filter;
   for (char& c : filter)
@@ -89,16 +84,6 @@ bool TOpenDialog::Execute(HWND owner) {
     FilterIndex = request.filterIndex;
   }
   return ok;
-}
-
-int MessageDialog(const std::string& text, const std::string& caption, UINT flags, HWND owner) {
-  if (MessageHook())
-    return MessageHook()(text, caption, flags);
-  return MessageBoxA(owner ? owner : GetActiveWindow(), text.c_str(), caption.c_str(), flags);
-}
-
-void SetMessageDialogHook(std::function<int(const std::string&, const std::string&, UINT)> hook) {
-  MessageHook() = std::move(hook);
 }
 
 } // namespace platform

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/controls.h"
+#include "platform/messages.h"
 
 namespace platform {
 
@@ -56,9 +57,5 @@ public:
   explicit TSaveDialog(TComponent* owner = nullptr) : TOpenDialog(owner) { save_ = true; }
 };
 
-// A modal message box (MessageBoxA flags); answers the button pressed.
-int MessageDialog(const std::string& text, const std::string& caption, UINT flags, HWND owner = nullptr);
-// Replaces the message box; an empty function restores it.
-void SetMessageDialogHook(std::function<int(const std::string& text, const std::string& caption, UINT flags)> hook);
 
 } // namespace platform

@@ -9,6 +9,11 @@ std::function<void(const std::string&)>& Hook() {
   static std::function<void(const std::string&)> hook;
   return hook;
 }
+
+std::function<int(const std::string&, const std::string&, UINT)>& MessageHook() {
+  static std::function<int(const std::string&, const std::string&, UINT)> hook;
+  return hook;
+}
 } // namespace
 
 void ShowMessage(const std::string& text) {
@@ -20,6 +25,16 @@ void ShowMessage(const std::string& text) {
 }
 
 void SetShowMessageHook(std::function<void(const std::string&)> hook) { Hook() = std::move(hook); }
+
+int MessageDialog(const std::string& text, const std::string& caption, UINT flags, HWND owner) {
+  if (MessageHook())
+    return MessageHook()(text, caption, flags);
+  return MessageBoxA(owner ? owner : GetActiveWindow(), text.c_str(), caption.c_str(), flags);
+}
+
+void SetMessageDialogHook(std::function<int(const std::string&, const std::string&, UINT)> hook) {
+  MessageHook() = std::move(hook);
+}
 
 } // namespace platform
 

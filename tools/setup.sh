@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the build and test tools that are missing (Debian packages).
 set -eu
-pkgs="g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine64 xvfb xauth cmake ninja-build googletest"
+pkgs="g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine64 xvfb xauth cmake ninja-build googletest libz-mingw-w64-dev"
 [ -f tools/test-packages.txt ] && pkgs="$pkgs $(sed 's/#.*//' tools/test-packages.txt | tr '\n' ' ')"
 missing=""
 for p in $pkgs; do

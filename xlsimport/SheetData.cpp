@@ -138,6 +138,8 @@ TSheet::TSheet(platform::TCollection* collection) : TCollectionItem(collection) 
   mergedCells_ = std::make_unique<TMergedCells>(this);
   printSettings_ = std::make_unique<TPrintSettings>(this);
   notes_ = std::make_unique<TNotes>(this);
+  TWorkbookLink* book = Sheets() ? Sheets()->GetWorkbook() : nullptr;
+  sheetPictures_ = std::make_unique<TSheetPictures>(this, book ? book->GetPictures() : nullptr);
   validations_ = std::make_unique<TDataValidations>(this, [this](int kind, int first, int second, std::string& text) {
     if (TSheets* sheets = Sheets())
       if (TWorkbookLink* book = sheets->GetWorkbook())
@@ -177,6 +179,7 @@ void TSheet::Clear() {
   hyperlinks_.Clear();
   mergedCells_->Clear();
   printSettings_->Clear();
+  sheetPictures_->Clear();
   columnFormats_->Clear();
   rowEntries_.clear();
   notes_->Clear();

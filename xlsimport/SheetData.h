@@ -14,6 +14,7 @@
 #include "CellFormats.h"
 #include "CellStorage.h"
 #include "Note.h"
+#include "Pictures.h"
 #include "SST.h"
 #include "Validate.h"
 #include "XLSChart.h"
@@ -205,7 +206,8 @@ public:
   TDataValidations& Validations() { return *validations_; }
   // The anchors of the chart and control shapes of the sheet's drawing.
   TXLSInFileCharts& InFileCharts() { return inFileCharts_; }
-  // Placed pictures join the sheet here when the drawing reader is built.
+  // The pictures placed on the sheet, linked to the workbook's store.
+  TSheetPictures& SheetPictures() { return *sheetPictures_; }
 
   uint16_t DefaultColWidth = 8;
   uint16_t DefaultRowHeight = 0;
@@ -237,6 +239,7 @@ private:
   std::unique_ptr<TNotes> notes_;
   std::unique_ptr<TDataValidations> validations_;
   TXLSInFileCharts inFileCharts_;
+  std::unique_ptr<TSheetPictures> sheetPictures_;
 };
 
 class TSheets : public platform::TOwnedCollection<TSheet> {

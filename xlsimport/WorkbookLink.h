@@ -8,6 +8,8 @@
 
 namespace xls {
 
+class TXLSPictures;
+
 class TWorkbookLink {
 public:
   virtual ~TWorkbookLink() = default;
@@ -26,6 +28,8 @@ public:
   // Texts of the names and sheets that formula tokens index (see
   // TFormulaNameLookup); none by default.
   virtual void FormulaNameLookup(int kind, int first, int second, std::string& text) {}
+  // The picture store that placed pictures link to; none by default.
+  virtual TXLSPictures* GetPictures() { return nullptr; }
 };
 
 } // namespace xls

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "AnchorObject.h"
+#include "MSORead.h"
 #include "SharedFormula.h"
 #include "XLSResourceStrings.h"
 #include "XLSWorkbook.h"
@@ -23,8 +25,7 @@ bool IsFormulaCompanion(uint16_t id) {
 
 } // namespace
 
-// Records whose handlers come with a later reader (drawings) are read past
-// for now, as are those that carry nothing kept.
+// Records that carry nothing kept are read past.
 // The minimum length is what a handler reads of a fixed layout.
 #define PAST &R::ReadPast
 static constexpr R::Dispatch kDispatch[] = {
@@ -90,9 +91,9 @@ static constexpr R::Dispatch kDispatch[] = {
     {0x00E1, 0, PAST}, // INTERFACEHDR: nothing kept
     {0x00E2, 0, PAST}, // INTERFACEEND: nothing kept
     {0x00E5, 2, &R::ReadMergedCells}, // MERGEDCELLS
-    {0x00EB, 0, PAST}, // MSODRAWINGGROUP
-    {0x00EC, 0, PAST}, // MSODRAWING
-    {0x00ED, 0, PAST}, // MSODRAWINGSELECTION
+    {0x00EB, 0, &R::ReadMSODrawingGroup},
+    {0x00EC, 0, &R::ReadMSODrawing},
+    {0x00ED, 0, &R::ReadMSODrawingSelection},
     {0x00FC, 0, &R::ReadSSTRecord},
     {0x00FD, 10, &R::ReadLabelSST},
     {0x00FF, 0, PAST}, // EXTSST: nothing kept
@@ -141,7 +142,12 @@ const R::Dispatch* TXLSReader::FindDispatch(uint16_t id) {
   return i ? &kDispatch[i - 1] : nullptr;
 }
 
-TXLSReader::TXLSReader(TXLSWorkbook& owner) : owner_(owner) {}
+TXLSReader::TXLSReader(TXLSWorkbook& owner)
+    : owner_(owner), group_(std::make_unique<TMSOReadGroup>()), drawing_(std::make_unique<TMSOReadDrawing>()),
+      scratchAnchor_(std::make_unique<TAnchorObject>()) {
+  group_->OnPicture = [this](TXLSPicture& picture) { AddStorePicture(picture); };
+  drawing_->OnObject = [this](TAnchorObject& object, int32_t id) { AddDrawingObject(object, id); };
+}
 
 TXLSReader::~TXLSReader() = default;
 

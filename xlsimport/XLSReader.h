@@ -2,6 +2,7 @@
 // Reads a workbook file into a TXLSWorkbook: the record loop, the dispatch
 // of records to their handlers, sheets at BOF and EOF, and the cell records.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@ namespace xls {
 
 class TXLSWorkbook;
 class TSheet;
+class TAnchorObject;
+class TXLSPicture;
+class TMSOReadGroup;
+class TMSOReadDrawing;
 
 class TXLSReader {
 public:
@@ -76,6 +81,15 @@ public:
   void ReadTXO() {}
   void ReadNote();
   void ReadDVal();
+  // Drawings and pictures (MSORead.cpp).
+  void ReadMSODrawingGroup();
+  void ReadMSODrawing();
+  void ReadMSODrawingSelection() {}
+  // What the drawing readers find: a stored picture, copied into the
+  // workbook's store; a placed picture, linked to the stored picture of the
+  // id, or the anchor of a chart or control shape, on the current sheet.
+  void AddStorePicture(TXLSPicture& picture);
+  void AddDrawingObject(TAnchorObject& object, int32_t id);
   void ReadBlank();
   void ReadMulBlank();
   void ReadNumber();
@@ -174,6 +188,10 @@ private:
   std::vector<SharedFormula> shared_;
   int progressTick_ = 0;
   bool done_ = false;
+  std::unique_ptr<TMSOReadGroup> group_;
+  std::unique_ptr<TMSOReadDrawing> drawing_;
+  // The anchor that sheet drawings' client anchors are read into.
+  std::unique_ptr<TAnchorObject> scratchAnchor_;
 };
 
 } // namespace xls

@@ -28,5 +28,12 @@ inline constexpr const char* SNameMissing = "Name is missing";
 // Followed by a space and the name in double quotes.
 inline constexpr const char* SNameExists = "There is allready an area named";
 inline constexpr const char* SUnhandledDVString = "Unhandled string in DV";
+// Followed by the name or extension in double quotes.
+inline constexpr const char* SCannotFindFile = "Can not find file ";
+inline constexpr const char* SUnknownPictureType = "Unknown picture file type ";
+inline constexpr const char* SZoomRange = "Value can be between 1% - 999%";
+// Followed by the file name.
+inline constexpr const char* SCannotCreateFile = "Cannot create file ";
+inline constexpr const char* SStreamWriteError = "Stream write error";
 
 } // namespace xls

@@ -1,5 +1,7 @@
 #include "XLSWorkbook.h"
 
+#include <windows.h>
+
 #include "XLSReader.h"
 #include "XLSResourceStrings.h"
 #include "platform/messages.h"
@@ -8,6 +10,7 @@
 namespace xls {
 
 TXLSWorkbook::TXLSWorkbook() {
+  pictures_ = std::make_unique<TXLSPictures>(this);
   funcArgSeparator_ = platform::ListSeparator();
   Workbook.Left = 100;
   Workbook.Top = 100;
@@ -61,7 +64,17 @@ void TXLSWorkbook::ClearData() {
 }
 
 void TXLSWorkbook::Clear() {
-  // Pictures are emptied here once the picture reader exists.
+  // The placed pictures let go of the stored ones before these go.
+  for (int i = 0; i < sheets_->Count(); ++i)
+    sheets_->GetItem(i)->SheetPictures().Clear();
+  if (PictureOptions & (1 << poDeleteTempFiles)) {
+    for (int i = 0; i < pictures_->Count(); ++i) {
+      const TXLSPicture* picture = pictures_->GetItem(i);
+      if (picture->GetFilename().size() > 4 && picture->Temporary)
+        DeleteFileA(picture->GetFilename().c_str());
+    }
+  }
+  pictures_->Clear();
   areaNames_->Clear();
   ClearData();
   formats_->Reset();
@@ -104,6 +117,14 @@ void TXLSWorkbook::FormulaNameLookup(int kind, int first, int second, std::strin
     return;
   }
   nameDefs_.GetNameText(kind, first, second, text);
+}
+
+void TXLSWorkbook::Loaded() {
+  for (int i = 0; i < sheets_->Count(); ++i) {
+    TSheetPictures& placed = sheets_->GetItem(i)->SheetPictures();
+    for (int k = 0; k < placed.Count(); ++k)
+      placed[k]->SetPictureName(std::string(placed[k]->GetPictureName()));
+  }
 }
 
 void TXLSWorkbook::Read() {

@@ -9,6 +9,7 @@
 #include "BIFFRecs.h"
 #include "CellFormats.h"
 #include "Names.h"
+#include "Pictures.h"
 #include "SheetData.h"
 #include "WorkbookLink.h"
 #include "XLSChart.h"
@@ -51,6 +52,7 @@ public:
   // The lookup of names, external sheets and sheet names that the formula
   // decoder asks (see TFormulaNameLookup). Index errors leave it.
   void FormulaNameLookup(int kind, int first, int second, std::string& text) override;
+  TXLSPictures* GetPictures() override { return pictures_.get(); }
 
   uint16_t GetCodepage() const { return codepage_; }
   void SetCodepage(uint16_t value) { codepage_ = value == 0 ? 1252 : value; }
@@ -69,6 +71,10 @@ public:
   TExtraObjects& ExtraObjects() { return extraObjects_; }
   TNameDefs& NameDefs() { return nameDefs_; }
   TAreaNames& AreaNames() { return *areaNames_; }
+  // The picture store.
+  TXLSPictures& Pictures() { return *pictures_; }
+  // Every placed picture links again the stored picture its PictureName names.
+  void Loaded();
 
   TWorkbookData Workbook;
   TOptionsDialog OptionsDialog;
@@ -95,6 +101,8 @@ public:
 
 private:
   TExtraObjects extraObjects_;
+  // Before the sheets, so that it outlives their placed pictures.
+  std::unique_ptr<TXLSPictures> pictures_;
   std::unique_ptr<TXFonts> fonts_;
   std::unique_ptr<TCellFormats> formats_;
   TStyles styles_;

@@ -85,29 +85,39 @@ char* __stdcall ImpGetName(char* buffer) {
 }
 
 int32_t __stdcall ImpOpenFile(HWND parent, const char* fileName) {
+  int32_t result = 1;
   try {
     // A workbook left open by the host is freed first.
     g_workbook.reset();
     g_sheet = 0;
     g_row = -1;
     g_workbook = std::make_unique<xls::TXLSWorkbook>();
-    if (!fileName)
-      return 1;
-    g_workbook->Filename = fileName;
-    g_workbook->Read();
-    if (g_workbook->Sheets().Count() < 2)
-      return 0;
-    int chosen = 0;
-    bool skipFirst = false;
-    if (!xls::ShowSheetDialog(parent, g_workbook->Sheets(), chosen, skipFirst))
-      return 1;
-    g_sheet = chosen;
-    if (skipFirst)
-      g_row = 0;
-    return 0;
+    if (fileName) {
+      g_workbook->Filename = fileName;
+      g_workbook->Read();
+      int chosen = 0;
+      bool skipFirst = false;
+      if (g_workbook->Sheets().Count() < 2) {
+        result = 0;
+      } else if (xls::ShowSheetDialog(parent, g_workbook->Sheets(), chosen, skipFirst)) {
+        g_sheet = chosen;
+        if (skipFirst)
+          g_row = 0;
+        result = 0;
+      }
+    }
   } catch (...) {
-    return 1;
+    result = 1;
   }
+  // Nothing of a workbook that is not imported stays on disk: its picture
+  // files go now.
+  if (result != 0 && g_workbook) {
+    try {
+      g_workbook->Clear();
+    } catch (...) {
+    }
+  }
+  return result;
 }
 
 int32_t __stdcall ImpReadRecord() {

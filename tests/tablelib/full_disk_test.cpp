@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "../full_disk.h"
 #include "pack_check.h"
 
 namespace {
@@ -26,20 +27,7 @@ std::string Fresh() {
 }
 
 // Fills the disk up to room bytes of free space with the file "filler".
-void Fill(const std::string& dir, uint64_t room) {
-  ULARGE_INTEGER free;
-  ASSERT_TRUE(GetDiskFreeSpaceExA(dir.c_str(), &free, nullptr, nullptr));
-  HANDLE f = CreateFileA((dir + "\\filler").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(f, INVALID_HANDLE_VALUE);
-  std::vector<char> chunk(65536, 'f');
-  for (uint64_t left = free.QuadPart > room ? free.QuadPart - room : 0; left > 0;) {
-    const DWORD n = DWORD(std::min<uint64_t>(left, chunk.size()));
-    DWORD put = 0;
-    if (!WriteFile(f, chunk.data(), n, &put, nullptr) || put == 0) break;
-    left -= put;
-  }
-  CloseHandle(f);
-}
+void Fill(const std::string& dir, uint64_t room) { ASSERT_TRUE(FillDisk(dir, dir + "\\filler", room)); }
 
 bool Same(const std::string& file, const std::string& fixture) {
   return tt::ReadFileBytes(file) == tt::ReadFileBytes(tt::FixturePath("pack/" + fixture));

@@ -11,6 +11,7 @@
 #include "book_builder.h"
 #include "expected.h"
 #include "plugin.h"
+#include "temp_folder.h"
 
 using namespace xlstest;
 
@@ -79,13 +80,17 @@ TEST(XlsImport, ExportsByNameAndOrdinal) {
   EXPECT_EQ(buffer[32], 'Q'); // exactly 32 bytes written
 }
 
+// Workbooks with pictures too: their picture files are gone once each is
+// closed.
 TEST(XlsImport, EveryPeerFixtureImportsExactly) {
   Plugin& p = Dll();
   ASSERT_TRUE(p.Ok());
+  PrivateTempFolder temp("import");
   const char* names[] = {"sheetjs_biff2", "sheetjs_sparse2", "sheetjs_biff5", "sheetjs_biff8", "xlwt_three",
                          "xlwt_types", "writeexcel_long", "gnumeric_biff5", "gnumeric_biff8", "gnumeric_dual",
                          "gnumeric_rich5", "gnumeric_rich8", "libreoffice_shared8", "names_gnumeric",
-                         "names_libreoffice", "names_poi"};
+                         "names_libreoffice", "names_poi", "../pictures/writeexcel_pictures",
+                         "../pictures/poi_pictures", "../pictures/libreoffice_pictures"};
   for (const char* name : names) {
     const std::string file = kFixtures + name + ".xls";
     std::vector<ExpectedSheet> sheets = ReadExpected(kFixtures + name + ".expected");
@@ -94,6 +99,7 @@ TEST(XlsImport, EveryPeerFixtureImportsExactly) {
       const ExpectedSheet& e = sheets[si];
       DialogDriver::Seen seen;
       ASSERT_EQ(OpenSheet(file, static_cast<int>(sheets.size()), static_cast<int>(si), &seen), 0) << name;
+      EXPECT_EQ(temp.Files().empty(), std::string(name).find("pictures") == std::string::npos) << name;
       if (sheets.size() > 1) {
         ASSERT_EQ(seen.items.size(), sheets.size()) << name;
         for (size_t k = 0; k < sheets.size(); ++k)
@@ -118,6 +124,7 @@ TEST(XlsImport, EveryPeerFixtureImportsExactly) {
       EXPECT_EQ(rows, e.rows) << name << " sheet " << si;
       EXPECT_EQ(p.ReadRecord(), 1); // keeps answering 1
       EXPECT_EQ(p.CloseFile(), 0);
+      EXPECT_TRUE(temp.Files().empty()) << name;
     }
   }
 }

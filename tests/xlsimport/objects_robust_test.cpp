@@ -79,40 +79,11 @@ Bytes MutateFrame(std::vector<RawRecord> recs, std::mt19937& rng) {
     return StreamOf(recs);
   const size_t i = at[pick(at.size())];
   const uint16_t ids[] = {0x000A, 0x003C, 0x005D, 0x01B6, 0x001C, 0x01B2, 0x01BE, 0x00EC, 0x0809, 0x0203};
-  switch (pick(5)) {
-  case 0: recs[i].id = ids[pick(std::size(ids))]; break;
-  case 1: recs.erase(recs.begin() + static_cast<long>(i)); break;
-  case 2: recs.insert(recs.begin() + static_cast<long>(i), recs[i]); break;
-  case 3: { // a length that no longer frames the body
-    Bytes s = StreamOf(recs);
-    size_t p = 0;
-    for (size_t k = 0; k < i; ++k)
-      p += 4 + recs[k].body.size();
-    const uint16_t len = static_cast<uint16_t>(pick(2) ? pick(64) : 0xFFFF - pick(16));
-    s[p + 2] = static_cast<uint8_t>(len);
-    s[p + 3] = static_cast<uint8_t>(len >> 8);
-    return s;
-  }
-  default: { // the stream ends inside the record
-    Bytes s = StreamOf(recs);
-    size_t p = 0;
-    for (size_t k = 0; k < i; ++k)
-      p += 4 + recs[k].body.size();
-    s.resize(std::min(s.size(), p + 1 + pick(4 + recs[i].body.size())));
-    return s;
-  }
-  }
+  const size_t kind = pick(5);
+  if (kind > 0)
+    return ReframeRecord(recs, i, kind - 1, rng);
+  recs[i].id = ids[pick(std::size(ids))];
   return StreamOf(recs);
-}
-
-// The fields the import hands out, or nothing when the open answers 1.
-std::vector<std::string> Import(const std::string& path, int32_t& rc) {
-  rc = ImpOpenFile(nullptr, path.c_str());
-  std::vector<std::string> rows;
-  if (rc == 0)
-    rows = ImportedRows();
-  ImpCloseFile();
-  return rows;
 }
 
 } // namespace
@@ -120,29 +91,16 @@ std::vector<std::string> Import(const std::string& path, int32_t& rc) {
 TEST(XlsObjectsRobust, ChangedObjectRecordsOpenOrFailCleanly) {
   int messages = 0;
   platform::SetShowMessageHook([&](const std::string&) { ++messages; });
-  struct Source {
-    Bytes stream;
-    std::vector<std::string> fields;
-  };
-  std::vector<Source> sources;
+  std::vector<RobustSource> sources;
   const std::string path = TempPath("objects.xls");
-  for (const char* writer : {"writeexcel", "libreoffice", "gnumeric", "poi"}) {
-    const Bytes whole = ReadStream(std::string(XLS_FIXTURES "/objects/") + writer + "_objects.xls", L"Workbook");
-    ASSERT_FALSE(whole.empty()) << writer;
-    for (const Bytes& one : SingleSheetBooks(whole)) {
-      WriteCompound(path, {{L"Workbook", one}});
-      int32_t rc = -1;
-      Source s{one, Import(path, rc)};
-      ASSERT_EQ(rc, 0) << writer;
-      sources.push_back(s);
-    }
-  }
+  for (const char* writer : {"writeexcel", "libreoffice", "gnumeric", "poi"})
+    ASSERT_TRUE(AddSources(std::string(XLS_FIXTURES "/objects/") + writer + "_objects.xls", path, sources)) << writer;
   SheetDialogAnswerer answer(GetCurrentThreadId());
   Watchdog watchdog(10000);
   std::mt19937 rng(20261215);
   const int rounds = 1500;
   for (int i = 0; i < rounds; ++i) {
-    const Source& src = sources[static_cast<size_t>(i) % sources.size()];
+    const RobustSource& src = sources[static_cast<size_t>(i) % sources.size()];
     std::vector<RawRecord> recs = RecordsOf(src.stream);
     const bool bodiesOnly = rng() % 2 == 0;
     Bytes m;
@@ -153,12 +111,8 @@ TEST(XlsObjectsRobust, ChangedObjectRecordsOpenOrFailCleanly) {
     } else {
       m = MutateFrame(recs, rng);
     }
-    DeleteFileA(path.c_str());
-    WriteCompound(path, {{L"Workbook", m}});
-    watchdog.Start(i);
     int32_t rc = -1;
-    const std::vector<std::string> fields = Import(path, rc);
-    watchdog.Stop();
+    const std::vector<std::string> fields = ImportWatched(path, m, watchdog, i, rc);
     ASSERT_TRUE(rc == 0 || rc == 1) << i;
     if (bodiesOnly && rc == 0) {
       EXPECT_EQ(fields, src.fields) << "round " << i;

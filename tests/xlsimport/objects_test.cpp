@@ -10,6 +10,7 @@
 
 #include "XLSWorkbook.h"
 #include "book_builder.h"
+#include "drawing_builder.h"
 #include "exception_text.h"
 #include "expected.h"
 
@@ -24,19 +25,10 @@ namespace {
 Bytes Part8(const std::string& text) { return Body().u8(0).str(text).b; }
 Bytes Part16(const std::wstring& text) { return Body().u8(1).wide(text).b; }
 
-Body ObjBody(unsigned objectType, unsigned objectId, bool noteStructure) {
-  Body b;
-  b.u16(0x0015).u16(0x12).u16(objectType).u16(objectId).u16(0x4011).zeros(12);
-  if (noteStructure)
-    b.u16(0x000D).u16(0x16).zeros(22);
-  b.u16(0).u16(0);
-  return b;
-}
-
 // The records of one comment: OBJ, its text box drawing, TXO, the text
 // parts and the formatting runs.
 void AddComment(Records& r, unsigned objectId, unsigned count, const std::vector<Bytes>& parts) {
-  r.add(0x005D, ObjBody(0x19, objectId, true));
+  r.add(0x005D, ObjRecord(0x19, objectId, true));
   r.add(0x00EC, Body().u16(0).u16(0xF00D).u32(0));
   r.add(0x01B6, Body().u16(0x0212).u16(0).zeros(6).u16(count).u16(count ? 16 : 0).zeros(4));
   for (const Bytes& p : parts)
@@ -281,7 +273,7 @@ TEST(XlsNoteRecords, TextsCellsAndAnchors) {
        {{2, 3, "*"}}},
       {"a comment without TXO",
        [](Records& r) {
-         r.add(0x005D, ObjBody(0x19, 1, true));
+         r.add(0x005D, ObjRecord(0x19, 1, true));
          r.add(0x001C, NoteRecord(8, 8, 1));
        },
        {{8, 8, ""}}},
@@ -289,7 +281,7 @@ TEST(XlsNoteRecords, TextsCellsAndAnchors) {
       // chart object took id 1, the comments came out of order.
       {"paired by object id",
        [](Records& r) {
-         r.add(0x005D, ObjBody(0x05, 1, false));
+         r.add(0x005D, ObjRecord(0x05, 1, false));
          AddComment(r, 7, 1, {Part8("x")});
          AddComment(r, 3, 1, {Part8("y")});
          r.add(0x001C, NoteRecord(2, 2, 3)).add(0x001C, NoteRecord(0, 0, 7)).add(0x001C, NoteRecord(4, 4, 9));
@@ -344,7 +336,7 @@ TEST(XlsNoteRecords, OnlyBiff8ObjectsAreRead) {
   ExpectFollowingRecordsRead(book8, "cut OBJ");
   EXPECT_EQ(book8.Sheets().GetItem(0)->Notes().Count(), 0);
   // What the drawing reader may ask of an OBJ.
-  const Bytes chart = ObjBody(0x05, 6, false).b, comment = ObjBody(0x19, 2, true).b;
+  const Bytes chart = ObjRecord(0x05, 6, false).b, comment = ObjRecord(0x19, 2, true).b;
   const TObjRecord c = ReadObjSubRecords(chart.data(), chart.size());
   EXPECT_EQ(std::vector<int>({c.objectType, c.objectId, c.note}), std::vector<int>({5, 6, 0}));
   const TObjRecord n = ReadObjSubRecords(comment.data(), comment.size());
@@ -463,7 +455,7 @@ TEST(XlsChartRecords, StoredAsReadAndReadAgain) {
   chart.add(0x0809, Bof8(0x0020)); // a nested BOF is kept like any record
   chart.add(0x1034, Body().u8(7));
   Records sheet;
-  sheet.add(0x005D, ObjBody(0x05, 1, false));
+  sheet.add(0x005D, ObjRecord(0x05, 1, false));
   sheet.add(0x0809, Bof8(0x0020));
   sheet.bytes.insert(sheet.bytes.end(), chart.bytes.begin(), chart.bytes.end());
   sheet.add(0x000A, Bytes{});

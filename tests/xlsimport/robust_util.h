@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,6 +97,83 @@ inline std::vector<std::string> ImportedRows() {
     rows.push_back(row);
   }
   return rows;
+}
+
+// The fields the import of the file hands out, or nothing when its open
+// answers 1 (rc).
+inline std::vector<std::string> ImportFields(const std::string& path, int32_t& rc) {
+  rc = ImpOpenFile(nullptr, path.c_str());
+  std::vector<std::string> rows;
+  if (rc == 0)
+    rows = ImportedRows();
+  ImpCloseFile();
+  return rows;
+}
+
+// Imports the stream as a workbook (written anew to path), as input number
+// input of the watchdog; rc and the fields as ImportFields gives them.
+inline std::vector<std::string> ImportWatched(const std::string& path, const Bytes& stream, Watchdog& watchdog,
+                                              int input, int32_t& rc) {
+  DeleteFileA(path.c_str());
+  WriteCompound(path, {{L"Workbook", stream}});
+  watchdog.Start(input);
+  std::vector<std::string> fields = ImportFields(path, rc);
+  watchdog.Stop();
+  return fields;
+}
+
+// A workbook of a robustness run and the fields its import gives.
+struct RobustSource {
+  Bytes stream;
+  std::vector<std::string> fields;
+};
+
+// Adds each worksheet of the workbook file as a workbook of its own (written
+// to path to be imported); false when the file has no workbook stream or one
+// of them does not open.
+inline bool AddSources(const std::string& file, const std::string& path, std::vector<RobustSource>& sources) {
+  const Bytes whole = ReadStream(file, L"Workbook");
+  if (whole.empty())
+    return false;
+  for (const Bytes& one : SingleSheetBooks(whole)) {
+    WriteCompound(path, {{L"Workbook", one}});
+    int32_t rc = -1;
+    RobustSource s{one, ImportFields(path, rc)};
+    if (rc != 0)
+      return false;
+    sources.push_back(s);
+  }
+  return true;
+}
+
+// The stream with the record at i dropped (kind 0) or doubled (1), given a
+// length that no longer frames its body (2), or ending inside it (3).
+inline Bytes ReframeRecord(std::vector<RawRecord> recs, size_t i, size_t kind, std::mt19937& rng) {
+  auto pick = [&](size_t n) { return n ? std::uniform_int_distribution<size_t>(0, n - 1)(rng) : 0; };
+  auto offset = [&] {
+    size_t p = 0;
+    for (size_t k = 0; k < i; ++k)
+      p += 4 + recs[k].body.size();
+    return p;
+  };
+  switch (kind) {
+  case 0: recs.erase(recs.begin() + static_cast<long>(i)); break;
+  case 1: recs.insert(recs.begin() + static_cast<long>(i), recs[i]); break;
+  case 2: {
+    Bytes s = StreamOf(recs);
+    const size_t p = offset();
+    const uint16_t len = static_cast<uint16_t>(pick(2) ? pick(64) : 0xFFFF - pick(16));
+    s[p + 2] = static_cast<uint8_t>(len);
+    s[p + 3] = static_cast<uint8_t>(len >> 8);
+    return s;
+  }
+  default: {
+    Bytes s = StreamOf(recs);
+    s.resize(std::min(s.size(), offset() + 1 + pick(4 + recs[i].body.size())));
+    return s;
+  }
+  }
+  return StreamOf(recs);
 }
 
 } // namespace xlstest
