@@ -195,6 +195,13 @@ size_t GenericPart(TableHandle* h, const KeyPart& part, char* out, size_t room) 
     memcpy(out + n, s, take);
     n += take;
     if (memchr(out, '-', n)) Complement(out, n);
+  } else if (!vesk::IsField(h, part.field)) {
+    // A calculated text: its own bytes, padded with blanks to the width
+    // (what follows its end is left from the substitution).
+    const size_t textLength = strnlen(s, kStringBufferSize);
+    n = textLength < room ? textLength : room;
+    memcpy(out, s, n);
+    for (; n < w && n < room; ++n) out[n] = ' ';
   } else {
     // The first w bytes with zero bytes as blanks, then what the text holds
     // beyond them.

@@ -195,6 +195,34 @@ TEST(Sort, NegativeNumbersTiesAndTheKeyList) {
   FreeMemCalcField(h);
 }
 
+// A text calculated key holds its own text padded to the key width and
+// nothing the buffer held before: TRIM(NAME) of a blank NAME, one of zero
+// bytes and another blank one are equal keys that keep their view order.
+TEST(Sort, CalculatedTextKeyIsItsOwnText) {
+  tt::ScratchDir dir;
+  const std::string path = dir.Path("trim.dbf");
+  tt::WriteFileBytes(path, tt::BuildTable({{"NAME", 'C', 4, 0}}, {"    ", std::string(4, '\0'), "    ", "XY  "}));
+  tt::Table t(path);
+  TableHandle* h = t.h;
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(GetMemCalcField(h), 1);
+  ASSERT_EQ(AddCalcField(h, "TN", "TRIM(NAME)"), 1);
+  struct Case {
+    int32_t descending;
+    std::vector<int32_t> want;
+  } const cases[] = {{0, {0, 1, 2, 3}}, {1, {3, 2, 1, 0}}};
+  for (const Case& c : cases) {
+    h->descending = c.descending;
+    ASSERT_EQ(SortBase(h, "TN", nullptr), 1);
+    EXPECT_EQ(Shown(h), c.want) << c.descending;
+    // Where a read hook sees the records, the keys are built whole.
+    h->afterReadHook = CountReads;
+    ASSERT_EQ(SortBase(h, "TN", nullptr), 1);
+    h->afterReadHook = nullptr;
+    EXPECT_EQ(Shown(h), c.want) << c.descending << " with a read hook";
+  }
+}
+
 TEST(Sort, EmptyAndOneRecordTablesNeedNoComparison) {
   for (size_t n : {0, 1}) {
     Small s(std::vector<Row>(n, Row{"A", 1, 1.0}));
