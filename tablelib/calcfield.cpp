@@ -10,6 +10,8 @@
 namespace {
 
 const size_t kCalcWorkSize = 32768;
+// Where the numeric test splits an expression.
+const char kOperators[] = "+-*/() ";
 
 // The substitution buffer of the value functions; like the evaluator, one
 // for the whole library.
@@ -113,7 +115,9 @@ int32_t VESKAPI if_digit_calci(TableHandle* h, int32_t i) {
   char* copy = _strdup(s->expression);
   if (!copy) return 0;
   int32_t numeric = 0;
-  for (char* token = veskstrtok(copy, "+-*/() "); token; token = veskstrtok(nullptr, "+-*/() ")) {
+  char* at = nullptr;
+  for (char* token = vesk::Tokenize(copy, kOperators, &at); token;
+       token = vesk::Tokenize(nullptr, kOperators, &at)) {
     for (int f = 0; f < h->numFields && !numeric; ++f)
       if (_stricmp(token, h->fields[f].name) == 0 && if_digit_type(h, f)) numeric = 1;
   }

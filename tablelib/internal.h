@@ -189,6 +189,10 @@ int OemUpper(char* text);
 // OEM to ANSI in place, through the host's oemToAnsiHook when set.
 void ToAnsi(TableHandle* h, char* text, size_t length);
 
+// veskstrtok with the saved position in *position (NULL text: go on from
+// there), so that the library's own splitting leaves the host's alone.
+char* Tokenize(char* text, const char* delimiters, char** position);
+
 // Removes unmatched leading '(' and trailing ')' (not when skipBracketCheck
 // is 1).
 void TrimBrackets(TableHandle* h, char* text);

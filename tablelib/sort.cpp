@@ -647,7 +647,9 @@ int32_t VESKAPI get_fields(TableHandle* h, const char* list, int32_t* count, int
   char* copy = _strdup(list);
   if (!copy) return 1;
   int32_t n = 0;
-  for (char* name = veskstrtok(copy, kKeyDelimiters); name; name = veskstrtok(nullptr, kKeyDelimiters)) {
+  char* at = nullptr;
+  for (char* name = vesk::Tokenize(copy, kKeyDelimiters, &at); name;
+       name = vesk::Tokenize(nullptr, kKeyDelimiters, &at)) {
     int32_t f = GetFieldNum(h, name);
     if (f < 0) f = GetCalcI(h, name);
     if (f < 0) {

@@ -94,7 +94,9 @@ class ColumnWords {
     char* copy = _strdup(list);
     if (!copy) return false;
     bool ok = true;
-    for (char* w = veskstrtok(copy, kColumnDelimiters); w; w = veskstrtok(nullptr, kColumnDelimiters)) {
+    char* at = nullptr;
+    for (char* w = vesk::Tokenize(copy, kColumnDelimiters, &at); w;
+         w = vesk::Tokenize(nullptr, kColumnDelimiters, &at)) {
       if (count_ == kMaxColumnWords || !(words_[count_] = _strdup(w))) {
         ok = false;
         break;

@@ -130,7 +130,8 @@ const Function kFunctions[] = {
     {"REPLICATE(", StrReplicate},
 };
 
-// The saved position of veskstrtok, one for the whole library.
+// The saved position of the host's veskstrtok, one for the whole library;
+// the library's own splitting keeps positions of its own.
 char* g_tokenPosition = nullptr;
 
 
@@ -153,6 +154,37 @@ const Function* FunctionAt(const char* p) {
 }
 
 }  // namespace
+
+namespace vesk {
+
+char* Tokenize(char* text, const char* delimiters, char** position) {
+  uint32_t set[8] = {1};  // the terminating zero always delimits
+  if (delimiters)
+    for (const unsigned char* d = reinterpret_cast<const unsigned char*>(delimiters); *d; ++d)
+      set[*d >> 5] |= 1u << (*d & 31);
+  auto isDelimiter = [&set](char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return (set[u >> 5] >> (u & 31)) & 1u;
+  };
+  char* p = text ? text : *position;
+  if (!p) return nullptr;
+  while (*p && isDelimiter(*p)) ++p;
+  if (!*p) {
+    *position = p;
+    return nullptr;
+  }
+  char* start = p;
+  while (!isDelimiter(*p)) ++p;
+  if (*p) {
+    *p = 0;
+    *position = p + 1;
+  } else {
+    *position = p;
+  }
+  return start;
+}
+
+}  // namespace vesk
 
 extern "C" {
 
@@ -224,30 +256,7 @@ char* VESKAPI StrEval(char* text, TableHandle* h) {
 }
 
 char* VESKAPI veskstrtok(char* text, const char* delimiters) {
-  uint32_t set[8] = {1};  // the terminating zero always delimits
-  if (delimiters)
-    for (const unsigned char* d = reinterpret_cast<const unsigned char*>(delimiters); *d; ++d)
-      set[*d >> 5] |= 1u << (*d & 31);
-  auto isDelimiter = [&set](char c) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    return (set[u >> 5] >> (u & 31)) & 1u;
-  };
-  char* p = text ? text : g_tokenPosition;
-  if (!p) return nullptr;
-  while (*p && isDelimiter(*p)) ++p;
-  if (!*p) {
-    g_tokenPosition = p;
-    return nullptr;
-  }
-  char* start = p;
-  while (!isDelimiter(*p)) ++p;
-  if (*p) {
-    *p = 0;
-    g_tokenPosition = p + 1;
-  } else {
-    g_tokenPosition = p;
-  }
-  return start;
+  return vesk::Tokenize(text, delimiters, &g_tokenPosition);
 }
 
 }  // extern "C"

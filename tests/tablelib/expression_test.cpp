@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "internal.h"
 #include "test_util.h"
@@ -275,6 +276,59 @@ TEST(StrTok, OneSavedPosition) {
   EXPECT_EQ(veskstrtok(nullptr, "\xFF"), nullptr);
   char none[] = "abc";
   EXPECT_STREQ(veskstrtok(none, nullptr), "abc");
+}
+
+// The library splits its own texts (sort key lists, column lists,
+// calculated-field expressions) without touching the host's saved
+// position: the host's sequence goes on in the host's text between the
+// library's calls, and the host's text keeps its bytes.
+TEST(StrTok, HostSequenceSurvivesTheLibrarysOwnSplitting) {
+  tt::ScratchDir dir;
+  const std::string path = dir.Path("t.dbf");
+  tt::WriteFileBytes(path, tt::BuildTable({{"NAME", 'C', 6, 0}, {"AGE", 'N', 3, 0}},
+                                          {"SMITH  35", "JONES  25", "BROWN  45"}));
+  tt::Table t(path);
+  TableHandle* h = t.h;
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(GetMemCalcField(h), 1);
+  ASSERT_EQ(AddCalcField(h, "OLD", "AGE+1"), 1);
+  ASSERT_EQ(AddCalcField(h, "LOW", "LEFT(NAME,2)"), 1);
+  int32_t count = 0, indexes[20];
+  struct Call {
+    const char* what;
+    void (*run)(TableHandle*, int32_t*, int32_t*);
+  } const calls[] = {
+      {"SortBase", [](TableHandle* h, int32_t*, int32_t*) { EXPECT_EQ(SortBase(h, "NAME;AGE", nullptr), 1); }},
+      {"SortBase by calculated fields",
+       [](TableHandle* h, int32_t*, int32_t*) { EXPECT_EQ(SortBase(h, "OLD,LOW", nullptr), 1); }},
+      {"get_fields", [](TableHandle* h, int32_t* n, int32_t* f) { EXPECT_EQ(get_fields(h, "AGE NAME", n, f), 0); }},
+      {"ExecSQL",
+       [](TableHandle* h, int32_t*, int32_t*) {
+         char statement[] = "SELECT NAME, AGE*2 AS TWICE FROM x WHERE AGE>20 ORDER BY TWICE DESC";
+         EXPECT_EQ(ExecSQL(h, statement, nullptr), 0);
+       }},
+      {"if_digit_calc", [](TableHandle* h, int32_t*, int32_t*) { EXPECT_EQ(if_digit_calc(h, "OLD"), 1); }},
+      {"if_digit_calci", [](TableHandle* h, int32_t*, int32_t*) { EXPECT_EQ(if_digit_calci(h, 3), 0); }},
+  };
+  // One host token per call, and one before them all.
+  std::string text;
+  for (size_t i = 0; i <= sizeof calls / sizeof calls[0]; ++i) text += "T" + std::to_string(i) + (i % 2 ? ";" : ", ");
+  std::vector<char> host(text.begin(), text.end());
+  host.push_back(0);
+  const char* const kDelimiters = ";, ";
+  ASSERT_STREQ(veskstrtok(host.data(), kDelimiters), "T0");
+  size_t next = 1;
+  for (const Call& c : calls) {
+    const std::vector<char> before = host;
+    c.run(h, &count, indexes);
+    EXPECT_TRUE(host == before) << c.what << " wrote into the host's text";
+    const char* token = veskstrtok(nullptr, kDelimiters);
+    ASSERT_NE(token, nullptr) << c.what;
+    EXPECT_EQ(token, std::string("T") + std::to_string(next++)) << "after " << c.what;
+    EXPECT_TRUE(token >= host.data() && token < host.data() + host.size()) << c.what;
+  }
+  EXPECT_EQ(veskstrtok(nullptr, kDelimiters), nullptr);
+  FreeMemCalcField(h);
 }
 
 }  // namespace
