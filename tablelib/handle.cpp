@@ -215,6 +215,10 @@ void VESKAPI CloseBase(TableHandle* h) {
   if (!h) return;
   ClearAllFilter(h);
   Close_File(h);
+  // What the host has not released itself: the calculated fields and the
+  // cipher state.
+  FreeMemCalcField(h);
+  RemovePassword(h);
   free(h->tablePath);
   h->tablePath = nullptr;
   free(h->memoPath);

@@ -200,10 +200,7 @@ int32_t ExecSelect(TableHandle* h, char* text, char before, StatementCallback ca
       SortBase(h, list, nullptr);
     }
   }
-  if (opened) {
-    FreeMemCalcField(opened);
-    CloseBase(opened);
-  }
+  if (opened) CloseBase(opened);
   return code;
 }
 

@@ -1,11 +1,13 @@
 // Record cipher: the keystream against published RC4 vectors, records kept
 // enciphered on disk and plain in the record buffer through every path that
-// reads or writes them, passwords refused, writes that fail.
+// reads or writes them, passwords refused, writes that fail; CloseBase
+// releasing the cipher state.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 
+#include "bench_util.h"
 #include "test_util.h"
 
 namespace {
@@ -546,4 +548,36 @@ TEST(RecordCipher, FailedWritesLoseNothing) {
   EXPECT_EQ(tt::ReadFileBytes(t.enciphered), table);
   EXPECT_EQ(tt::ReadFileBytes(t.encipheredMemo), memo);
   ExpectTwins(t);
+}
+
+// CloseBase releases the calculated fields of a SELECT's AS columns and the
+// cipher state with the handle, whether or not the host released them
+// first: a table opened, queried, enciphered and closed over and over keeps
+// the process's committed memory flat.
+TEST(RecordCipher, CloseBaseReleasesWhatTheHandleOwns) {
+  tt::ScratchDir dir;
+  const std::string path = dir.Path("people.dbf");
+  tt::WriteFileBytes(path, tt::BuildTable({{"NAME", 'C', 8, 0}, {"AGE", 'N', 3, 0}},
+                                          {"SMITH    35", "JONES    25", "BROWN    45"}));
+  for (bool hostReleases : {false, true}) {
+    SCOPED_TRACE(hostReleases ? "released by the host first" : "left to CloseBase");
+    auto cycle = [&] {
+      TableHandle* h = OpenBase(path.c_str());
+      ASSERT_NE(h, nullptr);
+      char statement[] = "SELECT NAME, AGE*2 AS TWICE FROM people ORDER BY NAME";
+      EXPECT_EQ(ExecSQL(h, statement, nullptr), 0);
+      ASSERT_NE(h->calcFields, nullptr);
+      ASSERT_EQ(PreparePassword(h, kPassword), 1);
+      if (hostReleases) {
+        FreeMemCalcField(h);
+        RemovePassword(h);
+      }
+      CloseBase(h);
+    };
+    for (int i = 0; i < 20; ++i) cycle();
+    const double before = CommittedKB();
+    const int kCycles = 300;  // 300 calculated-field tables alone are 12 MB
+    for (int i = 0; i < kCycles; ++i) cycle();
+    EXPECT_LT(CommittedKB() - before, 1024.0);
+  }
 }
