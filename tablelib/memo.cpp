@@ -44,9 +44,16 @@ DWORD ReadUpTo(HANDLE f, void* buf, DWORD n) {
 
 bool WriteAll(HANDLE f, const void* buf, DWORD n) { return vesk::WriteBytes(f, buf, n); }
 
+// The file's size; -1 when it cannot be taken.
 int64_t SizeOf(HANDLE f) {
   LARGE_INTEGER s;
-  return GetFileSizeEx(f, &s) ? s.QuadPart : 0;
+  return GetFileSizeEx(f, &s) ? s.QuadPart : -1;
+}
+
+// Bytes the file holds from offset on; 0 past its end.
+uint64_t BytesFrom(HANDLE f, int64_t offset) {
+  const int64_t size = SizeOf(f);
+  return size > offset ? uint64_t(size - offset) : 0;
 }
 
 uint32_t LE32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
@@ -107,9 +114,11 @@ uint8_t* ReadData(TableHandle* h, int64_t position, uint64_t n, int32_t* got) {
 // dBase III: the text up to its end mark, at most 65535 bytes.
 uint8_t* ReadDbase3(TableHandle* h, uint32_t block, int32_t* len) {
   if (!h || !h->memoFile || !SeekBlock(h, 512, block)) return nullptr;
-  uint8_t* buf = static_cast<uint8_t*>(malloc(65536));
+  const uint64_t held = BytesFrom(h->memoFile, int64_t(block) * 512);
+  const DWORD want = held < 65535 ? DWORD(held) : 65535;
+  uint8_t* buf = static_cast<uint8_t*>(malloc(size_t(want) + 1));
   if (!buf) return nullptr;
-  const DWORD got = ReadUpTo(h->memoFile, buf, 65535);
+  const DWORD got = ReadUpTo(h->memoFile, buf, want);
   DWORD end = got;
   if (const void* mark = memchr(buf, kMemoEndMark, got)) end = DWORD(static_cast<uint8_t*>(const_cast<void*>(mark)) - buf);
   buf[end] = 0;
@@ -148,14 +157,26 @@ uint8_t* ReadSmt(TableHandle* h, uint32_t block, uint32_t length) {
 }
 
 // Appends len bytes in the format m at the next free block; the block, or
-// 0 when the header is damaged or a transfer fails (header unchanged).
+// 0 when the header is short or a transfer fails (header unchanged).
 uint32_t WriteMemo(TableHandle* h, MemoFormat m, const void* data, uint32_t len) {
   if (!h || !h->memoFile || m == kNoMemo || (len && !data)) return 0;
   uint8_t hdr[22];
   uint32_t next = 0, blockSize = 0;
   if (!ReadMemoHeader(h->memoFile, m, hdr, &next, &blockSize)) return 0;
-  const int64_t start = int64_t(next) * blockSize;
-  if (blockSize == 0 || next == 0 || start < int64_t(HeaderBytes(m))) return 0;
+  const int64_t size = SizeOf(h->memoFile);
+  if (blockSize == 0 || size < 0) return 0;
+  // A sound header names the block at the end of the data or at most one
+  // block past it. Any other next free block is damaged: the memo goes to
+  // the end of the file rounded up to a whole block instead, so it lands
+  // neither in the header nor over existing bytes nor far past the end.
+  int64_t start = int64_t(next) * blockSize;
+  if (start < size || start - size > int64_t(blockSize)) {
+    const uint64_t atEnd = (uint64_t(size) + blockSize - 1) / blockSize;
+    if (atEnd > 0xFFFFFFFFull) return 0;
+    next = uint32_t(atEnd);
+    start = int64_t(next) * blockSize;
+  }
+  if (next == 0 || start < int64_t(HeaderBytes(m))) return 0;
   uint64_t stored = len;
   if (m == kDbase3) stored += 1;
   if (m == kDbase4 || m == kFoxPro) stored += 8;
@@ -373,18 +394,23 @@ uint8_t* ReadWholeMemo(vesk::MemoCopy* c, MemoFormat m, uint32_t block, uint32_t
   if (c->sourceBlockSize == 0 || start > kMaxOffset || start >= c->sourceSize) return nullptr;
   *type = 1;
   if (m == kDbase3) {
-    // Up to the end mark, or to the end of the file without one.
+    // Up to the end mark, or to the end of the file without one; the
+    // buffer never grows past what the file holds from the block on.
+    const uint64_t held = uint64_t(c->sourceSize - start);
     const DWORD chunk = 65536;
-    size_t cap = chunk + 9, used = 0;
+    size_t cap = size_t(held < chunk ? held : chunk) + 9, used = 0;
     uint8_t* buf = static_cast<uint8_t*>(malloc(cap));
     if (!buf || !vesk::SeekTo(c->source, start)) return free(buf), nullptr;
     for (;;) {
-      if (used + chunk + 9 > cap) {
-        uint8_t* more = static_cast<uint8_t*>(realloc(buf, cap * 2));
+      const DWORD want = held - used < chunk ? DWORD(held - used) : chunk;
+      if (used + want + 9 > cap) {
+        const uint64_t grown = uint64_t(cap) * 2 < held + 9 ? uint64_t(cap) * 2 : held + 9;
+        if (grown > 0x7FFFFFF0u) return free(buf), nullptr;
+        uint8_t* more = static_cast<uint8_t*>(realloc(buf, size_t(grown)));
         if (!more) return free(buf), nullptr;
-        buf = more, cap *= 2;
+        buf = more, cap = size_t(grown);
       }
-      const DWORD got = ReadUpTo(c->source, buf + 8 + used, chunk);
+      const DWORD got = ReadUpTo(c->source, buf + 8 + used, want);
       if (const void* mark = memchr(buf + 8 + used, kMemoEndMark, got)) {
         used = size_t(static_cast<const uint8_t*>(mark) - (buf + 8));
         break;

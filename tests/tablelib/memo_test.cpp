@@ -225,19 +225,15 @@ TEST(MemoFile, DamagedFilesAreRefused) {
   const std::string ref1 = "         1", refHuge = "4000000000";
   const Case cases[] = {
       {"FoxPro block size 0", 1, 6, std::string("\0\0", 2), ref1, true, true},
-      {"FoxPro next free 0", 1, 0, std::string(4, '\0'), ref1, false, true},
       {"FoxPro huge length", 1, 512, std::string("\0\0\0\1\xFF\xFF\xFF\xF8", 8), "", true, false},
       {"FoxPro type above 255", 1, 512, std::string("\0\0\1\1\0\0\0\1", 8), "", true, false},
       {"FoxPro block past the end", 1, 0, "", "      9999", true, false},
       {"FoxPro block beyond 4 GiB", 1, 0, "", refHuge, true, false},
-      {"FoxPro next free beyond 4 GiB", 1, 0, "\x7F\xFF\xFF\xFF", ref1, false, true},
       {"dBase IV block size 0", 2, 20, std::string("\0\0", 2), ref1, true, true},
-      {"dBase IV next free inside the header", 2, 0, std::string("\0\0\0\0", 4), ref1, false, true},
       {"dBase IV total length below 8", 2, 512, std::string("\xFF\xFF\x08\x00\x07\0\0\0", 8), "", true, false},
       {"dBase IV huge total length", 2, 512, std::string("\xFF\xFF\x08\x00\xFF\xFF\xFF\xFF", 8), "", true, false},
       {"dBase IV bad block mark", 2, 512, std::string("\xFF\xFE\x08\x00\x10\0\0\0", 8), "", true, false},
       {"dBase IV short header", 2, 0, "", ref1, true, true},  // file cut below
-      {"dBase III next free 0", 0, 0, std::string(4, '\0'), ref1, false, true},
       {"dBase III short file", 0, 0, "", ref1, false, true},  // file cut below
       {"SMT block size 0", 4, 4, std::string("\0\0", 2), "", true, true},
       {"SMT huge length", 4, 0, "", "", true, false},
@@ -418,4 +414,124 @@ TEST(MemoFile, SmtFileFromItsLayout) {
   EXPECT_EQ(after.substr(128), "new");
   EXPECT_EQ(after[0], 5);
   EXPECT_EQ(after.substr(4, memo.size() - 4), memo.substr(4));
+}
+
+// A header whose next free block is damaged: the new memo goes to the end
+// of the file rounded up to a whole block, and the header is set from
+// there. Every memo already in the file reads as before and keeps its
+// bytes, the new one reads back, and the file grows by at most the memo
+// plus one block.
+TEST(MemoFile, DamagedNextFreeBlock) {
+  struct Fmt {
+    const char* name;
+    int type;
+    uint32_t blockSize;
+    uint32_t overhead;  // stored bytes beside the data
+    bool bigEndian;
+  };
+  const Fmt formats[] = {{"dBase III", 0, 512, 1, false},
+                         {"dBase IV", 2, 64, 8, false},
+                         {"FoxPro", 1, 64, 8, true},
+                         {"SMT", 4, 64, 0, false}};
+  enum Where { kZero, kInHeader, kInLiveMemo, kJustPastEnd, kFarPastEnd, kWrapsIntoMemo };
+  const char* whereNames[] = {"0", "inside the header", "inside a live memo", "just past the end",
+                              "far past the end", "wrapping in 32 bits into a live memo"};
+  const std::string memos[] = {std::string(100, 'a'), std::string(700, 'b'), std::string(30, 'c')};
+  const std::string added = "the new memo" + std::string(200, 'n');
+  for (const Fmt& fm : formats) {
+    for (Where where : {kZero, kInHeader, kInLiveMemo, kJustPastEnd, kFarPastEnd, kWrapsIntoMemo}) {
+      SCOPED_TRACE(std::string(fm.name) + ", next free block " + whereNames[where]);
+      const DWORD started = GetTickCount();
+      tt::ScratchDir dir;
+      const std::string path = MakeMemoTable(dir, fm.type, int(fm.blockSize));
+      std::string memoPath;
+      {
+        tt::Table t(path);
+        ASSERT_NE(t.h, nullptr);
+        memoPath = t.h->memoPath;
+        for (const std::string& m : memos) {
+          ClearRecord(t.h);
+          ASSERT_EQ(SetMemoBuf(t.h, 1, m.data(), int32_t(m.size())), 1);
+          ASSERT_EQ(AppendBlank(t.h, 0), 1);
+        }
+        ASSERT_EQ(AppendBlank(t.h, 1), 1);  // gets the new memo
+      }
+      std::string memo = tt::ReadFileBytes(memoPath);
+      const uint32_t sound = fm.bigEndian ? BE(memo, 0) : LE(memo, 0);
+      ASSERT_GE(uint64_t(sound) * fm.blockSize, memo.size());
+      uint32_t next = 0;
+      switch (where) {
+        case kZero: next = 0; break;
+        case kInHeader: next = 512 / fm.blockSize - 1; break;
+        case kInLiveMemo: next = sound - 2; break;  // the 700-byte memo's last block
+        case kJustPastEnd: next = sound + 1; break;
+        case kFarPastEnd: next = 0x00100006; break;
+        case kWrapsIntoMemo: next = uint32_t(0x100000000ull / fm.blockSize) + sound - 2; break;
+      }
+      for (int i = 0; i < 4; ++i) memo[size_t(i)] = char(next >> (fm.bigEndian ? 24 - 8 * i : 8 * i));
+      tt::WriteFileBytes(memoPath, memo);
+      {
+        tt::Table t(path);
+        ASSERT_NE(t.h, nullptr);
+        ASSERT_EQ(ReadRecord(t.h, 3), 1);
+        if (fm.type == 4) {
+          ASSERT_EQ(SetMemoBuf(t.h, 1, added.data(), int32_t(added.size())), 1);
+        } else {
+          ASSERT_EQ(SetMemo(t.h, 1, added.c_str()), 1);
+        }
+        ASSERT_EQ(WriteRecord(t.h, 3), 1);
+      }
+      const std::string after = tt::ReadFileBytes(memoPath);
+      EXPECT_LE(after.size(), memo.size() + added.size() + fm.overhead + fm.blockSize);
+      ASSERT_GE(after.size(), memo.size());
+      EXPECT_TRUE(after.compare(4, memo.size() - 4, memo, 4, memo.size() - 4) == 0) << "existing bytes overwritten";
+      // The header is sound again: its next free block follows the new memo.
+      const uint64_t nextAt = uint64_t(fm.bigEndian ? BE(after, 0) : LE(after, 0)) * fm.blockSize;
+      EXPECT_GE(nextAt, after.size());
+      EXPECT_LT(nextAt, after.size() + fm.blockSize);
+      tt::Table t(path);
+      ASSERT_NE(t.h, nullptr);
+      for (int r = 0; r < 4; ++r) {
+        ASSERT_EQ(ReadRecord(t.h, r), 1);
+        const std::string want = r < 3 ? memos[r] : added;
+        EXPECT_EQ(MemoBytes(t.h, 1), want) << "record " << r;
+        if (fm.type != 4) EXPECT_EQ(MemoText(t.h, 1), want) << "record " << r;
+      }
+      EXPECT_LT(GetTickCount() - started, 2000u);
+    }
+  }
+}
+
+// An SMT field stating a length beyond the memo file: the memo cannot be
+// read whole, so Pack answers 0 at once and both files keep their bytes.
+TEST(MemoFile, SmtLengthBeyondTheFileStopsPack) {
+  tt::ScratchDir dir;
+  const std::string path = MakeMemoTable(dir, 4, 32);
+  {
+    tt::Table t(path);
+    ASSERT_NE(t.h, nullptr);
+    for (const char* text : {"first", "second"}) {
+      ClearRecord(t.h);
+      ASSERT_EQ(SetMemoBuf(t.h, 1, text, int32_t(strlen(text))), 1);
+      ASSERT_EQ(AppendBlank(t.h, 0), 1);
+    }
+    ASSERT_EQ(ReadRecord(t.h, 1), 1);
+    memcpy(t.h->recordBuffer + t.h->fields[1].offset + 2, "\xF0\xFF\xFF\xFF", 4);
+    ASSERT_EQ(WriteRecord(t.h, 1), 1);
+  }
+  const std::string table = tt::ReadFileBytes(path), memo = tt::ReadFileBytes(dir.Path("m.smt"));
+  tt::Table t(path);
+  ASSERT_NE(t.h, nullptr);
+  for (int mode : {0, 2}) {
+    const DWORD started = GetTickCount();
+    EXPECT_EQ(Pack(t.h, mode), 0) << "mode " << mode;
+    EXPECT_LT(GetTickCount() - started, 1000u);
+  }
+  EXPECT_TRUE(tt::ReadFileBytes(path) == table);
+  EXPECT_TRUE(tt::ReadFileBytes(dir.Path("m.smt")) == memo);
+  EXPECT_EQ(tt::Names(dir.dir()), std::vector<std::string>({"m.dbf", "m.smt"}));
+  ASSERT_EQ(ReadRecord(t.h, 0), 1);
+  EXPECT_EQ(MemoBytes(t.h, 1), "first");
+  ASSERT_EQ(ReadRecord(t.h, 1), 1);
+  EXPECT_EQ(MemoBytes(t.h, 1), "<null>");
 }

@@ -190,19 +190,21 @@ int64_t LastKeptMemo(const std::string& path, const std::vector<pk::Record>& bef
 }  // namespace
 
 // A memo that cannot be read whole (cut short by the end of its file, a
-// damaged block header, a block past the end) stops Pack with 0 and
+// stated length beyond the file, a damaged block header, a block past the
+// end) stops Pack with 0, at once, and
 // nothing changed; Pack never drops its bytes. A damaged memo that only a
 // record marked deleted refers to does not stop mode 0, which drops that
 // record anyway. dBase III memos have no stored length: one cut short is
 // the bytes up to the end of the file, and Pack carries them over.
 TEST(PackFailures, MemoThatCannotBeReadWhole) {
-  enum Damage { kCutShort, kBlockHeader, kDeletedRecordsBlockHeader, kBlockPastTheEnd };
+  enum Damage { kCutShort, kLengthBeyondFile, kBlockHeader, kDeletedRecordsBlockHeader, kBlockPastTheEnd };
   struct Case {
     int format;
     Damage damage;
     int want0, want2;  // results of modes 0 and 2
   } cases[] = {
       {1, kCutShort, 0, 0},        {2, kCutShort, 0, 0},        {0, kCutShort, 1, 1},
+      {1, kLengthBeyondFile, 0, 0}, {2, kLengthBeyondFile, 0, 0},
       {1, kBlockHeader, 0, 0},     {2, kBlockHeader, 0, 0},     {1, kDeletedRecordsBlockHeader, 1, 0},
       {2, kDeletedRecordsBlockHeader, 1, 0}, {0, kBlockPastTheEnd, 0, 0},
   };
@@ -216,6 +218,10 @@ TEST(PackFailures, MemoThatCannotBeReadWhole) {
       std::string table = tt::ReadFileBytes(path), memo = tt::ReadFileBytes(dir.Path(f.memo));
       switch (c.damage) {
         case kCutShort: memo.resize(size_t(LastKeptMemo(path, before) + 8 + 5)); break;
+        case kLengthBeyondFile:
+          // dBase IV total length, FoxPro data length: close to 4 GiB.
+          memo.replace(size_t(MemoOffset(path, 1, 1)) + 4, 4, "\xF0\xFF\xFF\xFF");
+          break;
         case kBlockHeader: memo[size_t(MemoOffset(path, 1, 1))] ^= 1; break;
         case kDeletedRecordsBlockHeader:
           ASSERT_TRUE(before[0].deleted);
@@ -233,7 +239,9 @@ TEST(PackFailures, MemoThatCannotBeReadWhole) {
       tt::Table t(path);
       ASSERT_NE(t.h, nullptr);
       const std::vector<pk::Record> reading = pk::ReadAll(t.h);
+      const DWORD started = GetTickCount();
       const int32_t result = Pack(t.h, mode);
+      EXPECT_LT(GetTickCount() - started, 1000u);
       EXPECT_EQ(result, mode == 0 ? c.want0 : c.want2);
       if (result == 0) {
         EXPECT_TRUE(tt::ReadFileBytes(path) == table);
