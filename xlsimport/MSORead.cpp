@@ -159,6 +159,11 @@ bool Inflate(const uint8_t* in, size_t count, uint64_t limit,
   return true;
 }
 
+// The largest metafile inflated, and how far it may exceed its compressed
+// bytes.
+constexpr uint32_t kMetafileLimit = 16u << 20;
+constexpr uint64_t kMetafileRatio = 64;
+
 } // namespace
 
 bool TMSOReadGroup::TakeMetafile(TXLSPicture& picture, const TRecordView& body, size_t uidEnd,
@@ -172,6 +177,12 @@ bool TMSOReadGroup::TakeMetafile(TXLSPicture& picture, const TRecordView& body, 
   const bool deflated = body.U8(header + 32) == 0;
   const uint8_t* bytes = body.At(data);
   const size_t available = body.Available(data);
+  // A deflated metafile is inflated only to a bounded size, and to no more
+  // than so many times the compressed bytes in hand: a larger one is taken
+  // as damaged before anything is made for it.
+  const uint64_t compressed = std::min<uint64_t>(stored, available);
+  if (deflated && (compressed == 0 || size > kMetafileLimit || size > kMetafileRatio * compressed))
+    return false;
   std::unique_ptr<TTempPictureFile> file;
   std::vector<uint8_t> memory;
   std::function<void(const uint8_t*, size_t)> out;
@@ -278,7 +289,9 @@ void TMSOReadDrawing::ReadOPT() {
     const uint16_t id = body.U16(6 * i);
     const uint32_t op = body.U32(6 * i + 2);
     const uint16_t number = id & 0x3FFF;
-    if (number == 0x104 && (id & 0x4000))
+    // The picture's id: marked as a BLIP id, or (as some writers store it)
+    // a plain value without the mark.
+    if (number == 0x104 && ((id & 0x4000) || !(id & 0x8000)))
       pictureId_ = static_cast<int32_t>(op);
     else if (number == 0x105 && complex < body.Length())
       pictureName_ = body.Utf16Text(static_cast<size_t>(complex), body.Available(static_cast<size_t>(complex)) / 2);

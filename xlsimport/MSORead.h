@@ -99,7 +99,8 @@ public:
 
 private:
   // The metafile of a metafile picture record in memory or in a file; false
-  // when its data are damaged (nothing is kept then).
+  // when its data are damaged or would inflate beyond the bound (nothing is
+  // kept then).
   bool TakeMetafile(TXLSPicture& picture, const TRecordView& body, size_t uidEnd, const char* extension);
 };
 

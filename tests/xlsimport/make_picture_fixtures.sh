@@ -4,7 +4,7 @@
 # (.expected); first the pictures themselves (images/). Tools:
 # python3-pil, mingw-w64 (x86_64, posix) and wine64 (the metafiles, drawn by
 # the system's GDI), libspreadsheet-writeexcel-perl, libapache-poi-java with
-# a JDK, libreoffice-calc-nogui (soffice), python3-xlrd.
+# a JDK, libreoffice-calc-nogui (soffice), gnumeric (ssconvert), python3-xlrd.
 #   sh make_picture_fixtures.sh
 # The .pictures files, one line per placed picture, in the order of the
 # sheet's drawing:
@@ -26,4 +26,5 @@ WINEPREFIX=$work/prefix WINEDEBUG=-all /usr/lib/wine/wine64 "$work/gen_metafiles
 perl "$here/gen_pictures_writeexcel.pl" "$out" "$images"
 sh "$here/run_poi.sh" PicturesBook "$out" "$images"
 /usr/bin/python3 "$here/gen_pictures_libreoffice.py" "$out" "$images"
+/usr/bin/python3 "$here/gen_pictures_gnumeric.py" "$out" "$images"
 /usr/bin/python3 "$here/gen_expected.py" "$out"

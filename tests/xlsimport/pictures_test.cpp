@@ -1,16 +1,19 @@
 // Pictures: the store and placed pictures as models, drawing records built
 // by hand, the temporary picture files and their life, and workbooks written
-// by WriteExcel, Apache POI and LibreOffice that hold every picture as the
-// writer placed it, in files equal to the images given to the writer.
+// by WriteExcel, Apache POI, LibreOffice and Gnumeric that hold every
+// picture as the writer placed it, in files equal to the images given to the
+// writer.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 
 #include "XLSWorkbook.h"
 #include "book_builder.h"
+#include "compound_layout.h"
 #include "dialog_answer.h"
 #include "drawing_builder.h"
 #include "exception_text.h"
@@ -523,6 +526,136 @@ TEST(XlsDrawingGroup, DamagedRecordsStayInTheirData) {
 
 namespace {
 
+// Metafile data (the metafile, then zeros) whose length is exactly ratio
+// times the length of its deflated form.
+Bytes AtRatio(const Bytes& metafile, size_t ratio) {
+  Bytes data = metafile;
+  for (int step = 0; step < 100; ++step) {
+    const int64_t missing = static_cast<int64_t>(ratio * Deflated(data).size()) - static_cast<int64_t>(data.size());
+    if (missing == 0)
+      return data;
+    // Each zero adds at most one to the difference, so it is never passed.
+    data.resize(data.size() + static_cast<size_t>(std::max<int64_t>(missing, 1)));
+  }
+  ADD_FAILURE() << "no length at the ratio " << ratio;
+  return data;
+}
+
+// The metafile picture record with its stated size or its stored length
+// changed (fields of its metafile header).
+Bytes WithSize(Bytes blip, uint32_t size) {
+  PutU32(blip, 8 + 16, size);
+  return blip;
+}
+Bytes WithStored(Bytes blip, uint32_t stored) {
+  PutU32(blip, 8 + 16 + 28, stored);
+  return blip;
+}
+
+uint64_t FileSize(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA d;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &d))
+    return 0;
+  return (static_cast<uint64_t>(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
+}
+
+} // namespace
+
+// A deflated metafile is inflated only when it states at most 16 MiB and at
+// most 64 times its compressed bytes; any other gets no file and no picture,
+// in a file or in memory, and the open goes on with the cells and the other
+// pictures as they are.
+TEST(XlsDrawingGroup, MetafilesInflateWithinTheBound) {
+  PrivateTempFolder temp("bound");
+  constexpr uint32_t kLimit = 16u << 20;
+  const Bytes emf = Image("drawing.emf"), jpeg = Pattern(300, 8);
+  const Bytes jpegBse = Bse(5, BitmapBlip(5, 0x46A, jpeg));
+  Bytes huge = emf;
+  huge.resize(64u << 20);
+  const Bytes atRatio = AtRatio(emf, 64);
+  // One byte in 64 drawn at random: deflated to about a 27th.
+  Bytes atLimit(kLimit);
+  std::copy(emf.begin(), emf.end(), atLimit.begin());
+  std::minstd_rand rng(5);
+  for (size_t i = emf.size(); i < atLimit.size(); i += 64)
+    atLimit[i] = static_cast<uint8_t>(1 + rng() % 255);
+  const Bytes limitBlip = MetafileBlip(2, 0x3D4, atLimit, true), ratioBlip = MetafileBlip(2, 0x3D4, atRatio, true);
+  ASSERT_LE(atLimit.size(), 64 * (limitBlip.size() - 8 - 16 - 34));
+  Bytes wide = emf;
+  wide.resize(200000);
+  struct Case {
+    const char* what;
+    Bytes blip;
+    const Bytes* kept; // the metafile's file, or none
+  } cases[] = {
+      {"a small metafile stating 64 MiB", MetafileBlip(2, 0x3D4, huge, true), nullptr},
+      {"exactly 64 times its compressed bytes", ratioBlip, &atRatio},
+      {"one byte beyond 64 times", WithSize(ratioBlip, static_cast<uint32_t>(atRatio.size() + 1)), nullptr},
+      {"exactly 16 MiB", limitBlip, &atLimit},
+      {"one byte beyond 16 MiB", WithSize(limitBlip, kLimit + 1), nullptr},
+      {"a stored length beyond its bytes", WithStored(MetafileBlip(2, 0x3D4, wide, true), 0xFFFFFFFF), nullptr},
+      {"a stored length of 0", WithStored(MetafileBlip(2, 0x3D4, emf, true), 0), nullptr},
+  };
+  huge = Bytes();
+  Records cells;
+  cells.add(0x0203, Cell(0, 0).f64(7));
+  cells.add(0x0203, Cell(2, 1).f64(-2.5));
+  cells.add(0x0203, Cell(3, 0).f64(1e20));
+  int32_t rc = -1;
+  const std::string plain = PictureBook(DrawingGroupRecords(DrawingGroup({jpegBse})), {{"S", cells}});
+  const std::vector<std::string> fields = ImportFields(plain, rc);
+  ASSERT_EQ(rc, 0);
+  ASSERT_EQ(fields.size(), 4u);
+  DeleteFileA(plain.c_str());
+  Watchdog watchdog(20000);
+  int input = 0;
+  for (const Case& c : cases) {
+    const std::string path = PictureBook(DrawingGroupRecords(DrawingGroup({Bse(2, c.blip), jpegBse})), {{"S", cells}});
+    const size_t count = c.kept ? 2 : 1;
+    // Through the exports: picture files in the temporary folder.
+    watchdog.Start(input++);
+    ASSERT_EQ(ImpOpenFile(nullptr, path.c_str()), 0) << c.what;
+    const double seconds = watchdog.Stop();
+    if (!c.kept) {
+      EXPECT_LT(seconds, 2.0) << c.what;
+    }
+    const std::vector<std::string> files = temp.Files();
+    EXPECT_EQ(files.size(), count) << c.what;
+    for (const std::string& f : files)
+      EXPECT_LE(FileSize(temp.Path() + f), kLimit) << c.what << ": " << f;
+    TXLSPictures& store = ImportWorkbook()->Pictures();
+    ASSERT_EQ(store.Count(), static_cast<int>(count)) << c.what;
+    if (c.kept) {
+      EXPECT_EQ(store[0]->PictureId, 1) << c.what;
+      EXPECT_EQ(store[0]->GetPictureType(), ptWMF) << c.what;
+      EXPECT_TRUE(ReadAll(store[0]->GetFilename()) == *c.kept) << c.what;
+    }
+    EXPECT_EQ(store[static_cast<int>(count) - 1]->PictureId, 2) << c.what;
+    EXPECT_EQ(ReadAll(store[static_cast<int>(count) - 1]->GetFilename()), jpeg) << c.what;
+    EXPECT_EQ(ImportedRows(), fields) << c.what;
+    ImpCloseFile();
+    EXPECT_TRUE(temp.Files().empty()) << c.what;
+    // In memory: no file, and no bytes for a metafile beyond the bound.
+    {
+      TXLSWorkbook book;
+      book.PictureOptions = (1 << poInMemory) | (1 << poDeleteTempFiles);
+      watchdog.Start(input++);
+      ASSERT_NO_THROW(ReadInto(book, path)) << c.what;
+      watchdog.Stop();
+      ASSERT_EQ(book.Pictures().Count(), static_cast<int>(count)) << c.what;
+      if (c.kept) {
+        EXPECT_TRUE(book.Pictures()[0]->MemoryData() == *c.kept) << c.what;
+      }
+      EXPECT_EQ(book.Pictures()[static_cast<int>(count) - 1]->MemoryData(), jpeg) << c.what;
+      EXPECT_EQ(book.Sheets().GetItem(0)->CellAsText(1, 2), "-2.5") << c.what;
+      EXPECT_TRUE(temp.Files().empty()) << c.what;
+    }
+    DeleteFileA(path.c_str());
+  }
+}
+
+namespace {
+
 // The records of a comment: its shape, OBJ, text box, TXO, text, runs.
 void AddCommentShape(Records& r, unsigned objectId) {
   r.add(0x00EC, Shape({Sp(202, 0x410), Opt({{0x0080, 0}, {0x00BF, 0x00080008}}), ClientAnchor(3, 0, 0, 0, 5, 0, 3, 0),
@@ -734,7 +867,11 @@ std::vector<Placed> ReadPlaced(const std::string& path) {
   return placed;
 }
 
-const char* const kWriters[] = {"writeexcel", "poi", "libreoffice"};
+const char* const kWriters[] = {"writeexcel", "poi", "libreoffice", "gnumeric"};
+
+// Gnumeric stores a picture anew for each of its placements; the others
+// store the same picture once.
+bool StoresOnce(const std::string& writer) { return writer != "gnumeric"; }
 
 } // namespace
 
@@ -775,7 +912,7 @@ TEST(PictureWorkbooks, HoldEveryPictureAsItsWriterPlacedIt) {
     for (int s = 0; s < book.Sheets().Count(); ++s)
       EXPECT_EQ(book.Sheets().GetItem(s)->SheetPictures().Count(), next[s]) << writer << " sheet " << s;
     // Every stored picture is placed, each as often as its use count says;
-    // the picture placed twice is stored once.
+    // the picture placed twice is stored once where its writer does so.
     for (int i = 0; i < store.Count(); ++i) {
       EXPECT_EQ(store[i]->PictureId, i + 1) << writer;
       EXPECT_EQ(store[i]->UseCount, uses[store[i]]) << writer << " picture " << i;
@@ -784,7 +921,7 @@ TEST(PictureWorkbooks, HoldEveryPictureAsItsWriterPlacedIt) {
     bool twice = false;
     for (const auto& [picture, count] : uses)
       twice |= count > 1;
-    EXPECT_TRUE(twice) << writer << ": a picture placed twice is stored once";
+    EXPECT_EQ(twice, StoresOnce(writer)) << writer << ": a picture placed twice is stored once";
   }
 }
 
