@@ -174,7 +174,6 @@ void TRpPrinter::Load(const std::string& fileName) {
 void TRpPrinter::ReplaceReport(const std::string& fileName) {
   TRpReadReport report;
   ReadReportFile(fileName, report);
-  FileLoaded = false;
   TakeOver(report);
 }
 
