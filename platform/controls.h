@@ -292,8 +292,8 @@ private:
 };
 
 // Push button that never takes the keyboard focus: no tab stop, a click
-// leaves the focus where it was, and it is no default, cancel or access-key
-// button of its form.
+// or its access key leaves the focus where it was, and it is no default or
+// cancel button of its form.
 class TSpeedButton : public TButton {
 public:
   explicit TSpeedButton(TControl* parent);

@@ -250,12 +250,14 @@ HWND LoadDialogByReturn::seen;
 
 // The preview's keyboard is its key table alone: Return and Space typed into
 // the open preview, also the Return that confirms its load dialog, leave it
-// open; no button of it holds the focus.
+// open; no button of it holds the focus. Alt+C, the close button's access
+// key, closes it.
 TEST_F(MainWindow, ReturnAndSpaceLeaveThePreviewOpen) {
   ASSERT_TRUE(ChooseReport(form.get(), valid));
   std::vector<std::string> failures;
   std::string afterLoad;
   int dialogs = 0;
+  bool closedByAltC = false;
   ASSERT_TRUE(InModalPreview(form.get(), [&](TRpStandardPreview* window) {
     auto open = [&](const std::string& after) {
       if (window->ModalResult() != mrNone)
@@ -287,9 +289,20 @@ TEST_F(MainWindow, ReturnAndSpaceLeaveThePreviewOpen) {
     TypeKey(VK_RETURN);
     Pump();
     open("Return after the load");
+    // The close button's access key still closes the window.
+    INPUT altC[4] = {};
+    for (INPUT& in : altC)
+      in.type = INPUT_KEYBOARD;
+    altC[0].ki.wVk = altC[3].ki.wVk = VK_MENU;
+    altC[1].ki.wVk = altC[2].ki.wVk = 'C';
+    altC[2].ki.dwFlags = altC[3].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(4, altC, sizeof(INPUT));
+    Pump();
+    closedByAltC = window->ModalResult() != mrNone;
   }));
   EXPECT_EQ(dialogs, 1);
   EXPECT_EQ(afterLoad, "Page 1 of 2");
+  EXPECT_TRUE(closedByAltC);
   for (const std::string& f : failures)
     ADD_FAILURE() << f;
 }
