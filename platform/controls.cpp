@@ -793,6 +793,74 @@ bool TBitBtn::DrawItem(const DRAWITEMSTRUCT& item) {
 
 // ---------------------------------------------------------------------------
 
+TSpeedButton::TSpeedButton(TControl* parent) : TButton(parent) {
+  SetTabStop(false);
+  SetWindowLongA(handle_, GWL_STYLE, GetWindowLongA(handle_, GWL_STYLE) & ~WS_TABSTOP);
+}
+
+void TSpeedButton::ShowPushed(bool pushed) { SendMessageA(handle_, BM_SETSTATE, pushed ? TRUE : FALSE, 0); }
+
+LRESULT TSpeedButton::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  // The mouse is handled here: the button class would take the focus.
+  switch (message) {
+  case WM_LBUTTONDOWN:
+  case WM_LBUTTONDBLCLK:
+    if (IsWindowEnabled(handle_)) {
+      tracking_ = true;
+      SetCapture(handle_);
+      ShowPushed(true);
+    }
+    return 0;
+  case WM_MOUSEMOVE:
+    if (tracking_) {
+      RECT r;
+      GetClientRect(handle_, &r);
+      POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+      ShowPushed(PtInRect(&r, p) != 0);
+    }
+    return 0;
+  case WM_LBUTTONUP: {
+    if (!tracking_)
+      return 0;
+    tracking_ = false;
+    ShowPushed(false);
+    if (GetCapture() == handle_)
+      ReleaseCapture();
+    RECT r;
+    GetClientRect(handle_, &r);
+    POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+    if (PtInRect(&r, p) && IsWindowEnabled(handle_))
+      Click();
+    return 0;
+  }
+  case WM_CAPTURECHANGED:
+    if (tracking_ && reinterpret_cast<HWND>(lParam) != handle_) {
+      tracking_ = false;
+      ShowPushed(false);
+    }
+    return 0;
+  case WM_SETFOCUS: {
+    // Focus given from outside goes back to where it was on the form.
+    TForm* form = ParentForm();
+    HWND previous = reinterpret_cast<HWND>(wParam);
+    if (form && previous && previous != handle_ && IsChild(form->Handle(), previous))
+      ::SetFocus(previous);
+    else if (form)
+      ::SetFocus(form->Handle());
+    return 0;
+  }
+  case WM_KEYDOWN:
+  case WM_KEYUP:
+  case WM_CHAR:
+    return 0;
+  default:
+    break;
+  }
+  return TButton::WndProc(message, wParam, lParam);
+}
+
+// ---------------------------------------------------------------------------
+
 TBevel::TBevel(TControl* parent) : TControl(nullptr, parent, CreateInfo{nullptr, WS_VISIBLE, 0}) {}
 
 void TBevel::Paint(HDC dc) {

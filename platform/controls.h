@@ -291,6 +291,22 @@ private:
   TBitmap glyph_;
 };
 
+// Push button that never takes the keyboard focus: no tab stop, a click
+// or its access key leaves the focus where it was, and it is no default or
+// cancel button of its form.
+class TSpeedButton : public TButton {
+public:
+  explicit TSpeedButton(TControl* parent);
+
+protected:
+  LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+  // Shows the pushed look while the pressed mouse is over the button.
+  void ShowPushed(bool pushed);
+  bool tracking_ = false;
+};
+
 // A framed line; only the top line is drawn in bsTopLine.
 enum class TBevelShape { bsBox, bsTopLine };
 class TBevel : public TControl {

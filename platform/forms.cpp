@@ -36,13 +36,15 @@ BOOL CALLBACK DisableOne(HWND window, LPARAM data) {
   return TRUE;
 }
 
-void CollectFocusable(TControl* control, std::vector<TControl*>& out) {
+// The visible, enabled controls that take the focus by Tab; with
+// speedButtons also the speed buttons, which answer their access keys too.
+void CollectFocusable(TControl* control, std::vector<TControl*>& out, bool speedButtons = false) {
   for (TControl* c : control->Controls()) {
     if (!c->Handle() || !IsWindowVisible(c->Handle()) || !IsWindowEnabled(c->Handle()))
       continue;
-    if (c->TabStop())
+    if (c->TabStop() || (speedButtons && dynamic_cast<TSpeedButton*>(c)))
       out.push_back(c);
-    CollectFocusable(c, out);
+    CollectFocusable(c, out, speedButtons);
   }
 }
 
@@ -306,7 +308,7 @@ TControl* TForm::FindAccessKey(char key) const {
   if (key == 0)
     return nullptr;
   std::vector<TControl*> list;
-  CollectFocusable(const_cast<TForm*>(this), list);
+  CollectFocusable(const_cast<TForm*>(this), list, true);
   for (TControl* c : list)
     if (c->AccessKey() == key)
       return c;
@@ -365,7 +367,8 @@ bool TForm::PreprocessKey(const MSG& msg) {
     TControl* target = FindAccessKey(key);
     if (target == nullptr)
       return false;
-    target->SetFocus();
+    if (target->TabStop())
+      target->SetFocus();
     target->Click();
     return true;
   }

@@ -109,6 +109,8 @@ void TRpPageList::ReadFileHeader() {
   ConvertOldHeader(stream, buffer);
   int32_t count;
   std::memcpy(&count, buffer + 8, 4);
+  if (count < 0)
+    InvalidFile();
   PageCount_ = count;
   Compression_ = buffer[25] != 0;
 }

@@ -42,6 +42,8 @@ public:
   // Rewrites the header with the final page count and the time.
   void Finish() { WriteFileHeader(); }
   void WriteFileHeader();
+  // Takes the page count and the compression flag from the header; a
+  // negative page count fails with ERpError "Invalid report file".
   void ReadFileHeader();
   // Attaches the file, read-only and shared, and reads its header.
   void LoadFromFile(const std::string& fileName);

@@ -84,7 +84,7 @@ TRpStandardPreview::TRpStandardPreview(TComponent* owner, TRpPrinter* printer) :
   LoadReport = add("LoadReport", button, "Load Report", "Print", 9, &TRpStandardPreview::LoadClick);
   Separator4 = add("Separator4", divider, "", "Separator4", 11, nullptr);
   ToolBar1->Realize();
-  ExitButton = new TButton(ToolBar1);
+  ExitButton = new TSpeedButton(ToolBar1);
   ExitButton->Name = "ExitButton";
   ExitButton->SetBounds(293, 0, 40, 22);
   ExitButton->SetCaption("&Close");
@@ -259,16 +259,8 @@ void TRpStandardPreview::LoadClick(TObject*) {
     MessageDialog(SRpFileNotExist, Application().Title(), MB_OK, Handle());
     return;
   }
-  try {
-    printer_->Load(dialog->FileName);
-  } catch (...) {
-    // The report in hand is gone: the page text and the buttons say so.
-    RpPreview->Image()->SetPageNumber(1);
-    RpPreview->Invalidate();
-    UpdateInfo();
-    FollowPrinterState();
-    throw;
-  }
+  // A file that does not load leaves the report on screen as it was.
+  printer_->ReplaceReport(dialog->FileName);
   RpPreview->SetPageNumber(1);
   RpPreview->Image()->SetPageNumber(1);
   UpdateInfo();

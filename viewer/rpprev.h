@@ -60,7 +60,7 @@ public:
   platform::TToolButton* SaveReport = nullptr;
   platform::TToolButton* LoadReport = nullptr;
   platform::TToolButton* Separator4 = nullptr;
-  platform::TButton* ExitButton = nullptr;
+  platform::TSpeedButton* ExitButton = nullptr;
   TRpPreview* RpPreview = nullptr;
   platform::TImageList* Images = nullptr;
 

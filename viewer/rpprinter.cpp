@@ -109,41 +109,72 @@ void TRpPrinter::Cleanup() {
   Status = mpReady;
 }
 
-void TRpPrinter::Load(const std::string& fileName) {
-  FileLoaded = false;
+// A report file read whole into a page list of its own, with the size of its
+// first page in 4 mm units for the paper match.
+struct TRpReadReport {
+  std::unique_ptr<TRpPageList> pages;
+  long double scale = 1.0L;
+  bool sized = false;
+  int width4 = 0, height4 = 0;
+};
+
+namespace {
+
+// Reads the header and decodes page 1; a failure frees what was read (the
+// file is not held open) and passes to the caller.
+void ReadReportFile(const std::string& fileName, TRpReadReport& report) {
+  report.pages.reset(new TRpPageList());
+  report.pages->LoadFromFile(fileName);
+  report.scale = RpScreenScale();
+  if (report.pages->PageCount() > 0) {
+    std::unique_ptr<platform::TMetafile> page(report.pages->GetPage(1));
+    if (page) {
+      report.width4 = RpPixelsTo4mm(page->Width(), report.scale);
+      report.height4 = RpPixelsTo4mm(page->Height(), report.scale);
+      report.sized = true;
+    }
+  }
+}
+
+} // namespace
+
+void TRpPrinter::TakeOver(TRpReadReport& report) {
+  if (report.sized)
+    RpMatchPaper(report.width4, report.height4,
+                 [this](TRpPaperSize size, platform::TPrinterOrientation orientation) {
+                   SetPaperSize(size);
+                   SetOrientation(orientation);
+                 });
   if (Status != mpReady)
     Cleanup();
-  try {
-    Pages->LoadFromFile(fileName);
-    PageCount = Pages->PageCount();
-    XScale = YScale = RpScreenScale();
-    if (PageCount > 0) {
-      std::unique_ptr<platform::TMetafile> page(Pages->GetPage(1));
-      if (page) {
-        const int w4 = RpPixelsTo4mm(page->Width(), XScale);
-        const int h4 = RpPixelsTo4mm(page->Height(), XScale);
-        page.reset();
-        RpMatchPaper(w4, h4, [this](TRpPaperSize size, platform::TPrinterOrientation orientation) {
-          SetPaperSize(size);
-          SetOrientation(orientation);
-        });
-      }
-    }
-  } catch (...) {
-    // The page list keeps a stream whose header could not be read: free it,
-    // so that the file is not held open.
-    TRpStream* stream = Pages->Stream();
-    Pages->SetStream(nullptr);
-    delete stream;
-    Pages->Clear();
-    PageCount = 0;
-    throw;
-  }
+  Pages = std::move(report.pages);
+  PageCount = Pages->PageCount();
+  XScale = YScale = report.scale;
   PageStream = Pages->Stream();
   Status = mpFinished;
   OnPrintSetup = nullptr;
   OnExportToFilter = nullptr;
   FileLoaded = true;
+}
+
+void TRpPrinter::Load(const std::string& fileName) {
+  FileLoaded = false;
+  if (Status != mpReady)
+    Cleanup();
+  TRpReadReport report;
+  try {
+    ReadReportFile(fileName, report);
+  } catch (...) {
+    PageCount = 0;
+    throw;
+  }
+  TakeOver(report);
+}
+
+void TRpPrinter::ReplaceReport(const std::string& fileName) {
+  TRpReadReport report;
+  ReadReportFile(fileName, report);
+  TakeOver(report);
 }
 
 platform::TMetafile* TRpPrinter::GetPage(int n) {

@@ -32,6 +32,8 @@ const UINT WM_RPPRINTREPORT = WM_USER + 2;     // to the master report: print ag
 const UINT WM_RPPREVIEWCLOSE = WM_USER + 4;    // to the master report: lParam printer
 
 class TRpPrinter;
+// A report file read whole, not yet taken over by a report printer.
+struct TRpReadReport;
 
 // A window that the report printer talks to: the preview control registered
 // as its client, or the report component that drives it.
@@ -87,7 +89,13 @@ public:
 
   // --- A finished report: loading, pages, saving, printing ---
   void Cleanup();
+  // Drops the report in hand, then opens the report file; a failure passes
+  // to the caller and leaves no report.
   void Load(const std::string& fileName);
+  // Opens the report file in place of the report in hand, which is dropped
+  // only once the file has loaded: a failure passes to the caller and leaves
+  // the report in hand, its status and pages, as they were.
+  void ReplaceReport(const std::string& fileName);
   // Page n of the report in hand (produced or loaded); null outside
   // 1..PageCount or without a report. The caller frees it.
   platform::TMetafile* GetPage(int n);
@@ -187,6 +195,8 @@ public:
   TRpAfterPreviewEvent AfterPreview;
 
 private:
+  // Makes a report read whole the report in hand (after the paper match).
+  void TakeOver(TRpReadReport& report);
   void CreateMetafileCanvas();
   void EndMetafileCanvas();
   void CreatePrinterCanvas();

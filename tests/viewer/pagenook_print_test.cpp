@@ -2,6 +2,8 @@
 // window chooses the report, then its "&Imprimir" button or the print button
 // of the preview window that "Vista &preliminar" opens prints it on the
 // default printer. Nothing sets a title: the program never does.
+// PRINT_FROM=main-after-failed-load prints from the main window after the
+// preview window failed to load a file that is no report.
 // pagenook_spool.sh runs these tests: PRINT_FROM=main or preview prints into
 // the PDF printer and the script checks the PDF's pages; PRINT_REFUSING names
 // a printer whose spooler refuses every job, made the default printer of a
@@ -124,8 +126,41 @@ TEST(PagenookPrint, PrintsTheReport) {
   ASSERT_TRUE(ChooseReport(form.get(), file));
   ASSERT_TRUE(form->Reporte->HasPrinter) << "no printer: tools/test-services.sh starts the PDF printer";
   ErrorBoxWatcher boxes;
+  const std::string mode = from;
+  if (mode == "main-after-failed-load") {
+    // The preview's load button first opens a file that is no report: its
+    // error box is dismissed, and the preview shows the report it showed,
+    // as it stands on screen right after.
+    const std::string notes = rptest::ScratchFolder("pagenookprint") + "notes.rpf";
+    const char text[] = "Quarterly notes, not a report.\r\n";
+    rptest::WriteFileBytes(notes, rptest::Bytes(text, text + sizeof text - 1));
+    bool same = false;
+    std::string status;
+    ASSERT_TRUE(InModalPreview(form.get(), [&](TRpStandardPreview* window) {
+      const Capture before = CaptureAsShown(window->RpPreview->Handle());
+      DialogScript dialogs;
+      dialogs.answers.push_back(notes);
+      ClickToolButton(window, window->LoadReport);
+      for (int i = 0; i < 20 && boxes.boxes.empty(); ++i)
+        Pump();
+      Pump();
+      const Capture after = CaptureAsShown(window->RpPreview->Handle());
+      same = after.pixels == before.pixels;
+      if (!same) {
+        SaveArtefact(before, "failed_load_before");
+        SaveArtefact(after, "failed_load_after");
+      }
+      status = window->StatusBar->PanelText(1);
+    }));
+    ASSERT_EQ(1u, boxes.boxes.size()) << "the failed load showed no error box";
+    boxes.boxes.clear();
+    EXPECT_TRUE(same) << "the preview's picture changed";
+    EXPECT_EQ("Page 1 of 3", status);
+    EXPECT_EQ(WindowText(form->NReporte->Handle()), file);
+    EXPECT_TRUE(IsWindowEnabled(form->Imprimir->Handle()));
+  }
   PrintJobLock lock;
-  if (std::string(from) == "main") {
+  if (mode == "main" || mode == "main-after-failed-load") {
     PostClick(form->Imprimir->Handle());
     Pump();
   } else {

@@ -3,6 +3,8 @@
 # program, with no title, as the program prints.
 #   main, preview: into the PDF printer; the PDF that arrives has 3 A4
 #     sheets, each in its page's colour.
+#   main-after-failed-load: the same from the main window, after the preview
+#     window failed to load a file that is no report.
 #   refused: on a printer whose spooler refuses every job, made the default
 #     printer of a private copy of the Wine prefix: the program shows the
 #     error box (checked by the test program) and nothing is printed.
@@ -10,7 +12,7 @@
 #     a print after each failed one, from that window (the test program
 #     checks the error box, the aborted job and that only the good print's
 #     PDF arrived); each good print's PDF has the 3 sheets.
-# Usage: pagenook_spool.sh <main|preview|refused|failing-main|failing-preview>
+# Usage: pagenook_spool.sh <main|preview|main-after-failed-load|refused|failing-main|failing-preview>
 #          <wine runner> <program>
 set -u
 from=$1

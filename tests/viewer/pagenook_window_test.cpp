@@ -2,7 +2,12 @@
 // read back from the real windows, the modal preview and the end.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <dlgs.h>
+
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "rpprntr.h"
 #include "rpprev.h"
@@ -26,16 +31,21 @@ protected:
     valid = files.three;
     other = files.two;
     text = files.notes;
+    // A report whose header counts -5 pages.
+    rptest::Bytes bytes = ReportBytes(2);
+    rptest::SetIntAt(bytes, 8, -5);
+    negative = folder + "negative.rpf";
+    rptest::WriteFileBytes(negative, bytes);
   }
   void SetUp() override { form = StartMainWindow(); }
   void TearDown() override {
     form.reset();
     Pump();
   }
-  static std::string folder, valid, other, text;
+  static std::string folder, valid, other, text, negative;
   std::unique_ptr<TForm1> form;
 };
-std::string MainWindow::folder, MainWindow::valid, MainWindow::other, MainWindow::text;
+std::string MainWindow::folder, MainWindow::valid, MainWindow::other, MainWindow::text, MainWindow::negative;
 
 } // namespace
 
@@ -92,11 +102,13 @@ TEST_F(MainWindow, ReportChoicesAsAStateTable) {
     const char* name;
     std::vector<Step> steps;
   };
-  const std::string v = valid, t = text, missing = folder + "gone.rpf";
+  const std::string v = valid, t = text, n = negative, missing = folder + "gone.rpf";
   const std::vector<Case> cases = {
       {"valid file", {{v.c_str(), true, nullptr}}},
       {"text file named .rpf", {{t.c_str(), false, kInvalid}}},
       {"missing file", {{missing.c_str(), false, kInvalid}}},
+      {"negative page count", {{n.c_str(), false, kInvalid}}},
+      {"valid then negative page count", {{v.c_str(), true, nullptr}, {n.c_str(), false, kInvalid}}},
       {"valid then invalid", {{v.c_str(), true, nullptr}, {t.c_str(), false, kInvalid}}},
       {"invalid then valid", {{t.c_str(), false, kInvalid}, {v.c_str(), true, nullptr}}},
       {"cancel at start", {{"", false, kStart}}},
@@ -174,6 +186,125 @@ TEST_F(MainWindow, PreviewOpensModallyOnTheKeptPrinterAndEndsByEsc) {
   // The main window keeps its state.
   EXPECT_EQ(WindowText(form->NReporte->Handle()), valid);
   EXPECT_TRUE(IsWindowEnabled(form->Preview->Handle()));
+}
+
+namespace {
+
+// Presses and releases a key as the keyboard does: the input goes to the
+// window that has the focus.
+void TypeKey(WORD key) {
+  INPUT input[2] = {};
+  input[0].type = input[1].type = INPUT_KEYBOARD;
+  input[0].ki.wVk = input[1].ki.wVk = key;
+  input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, input, sizeof(INPUT));
+}
+
+BOOL CALLBACK FindLoadDialog(HWND window, LPARAM data) {
+  char kind[32] = {};
+  GetClassNameA(window, kind, sizeof kind);
+  if (std::string(kind) == "#32770" && IsWindowVisible(window) && WindowText(window) == "Load report") {
+    *reinterpret_cast<HWND*>(data) = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The real "Load report" dialog, answered as a user does: the file name in
+// its name box, then Return (pressed again while the dialog stays; after
+// 10 s the dialog is cancelled).
+struct LoadDialogByReturn {
+  static std::string file;
+  static int answered, ticks;
+  static HWND seen;
+  UINT_PTR timer;
+  explicit LoadDialogByReturn(const std::string& name) {
+    file = name;
+    answered = ticks = 0;
+    seen = nullptr;
+    timer = SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR, DWORD) {
+      HWND dialog = nullptr;
+      EnumThreadWindows(GetCurrentThreadId(), FindLoadDialog, reinterpret_cast<LPARAM>(&dialog));
+      if (!dialog)
+        return;
+      if (++ticks > 33) {
+        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        return;
+      }
+      if (dialog != seen) {
+        seen = dialog;
+        ++answered;
+        for (int box : {edt1, cmb13})
+          SetDlgItemTextA(dialog, box, file.c_str());
+      }
+      TypeKey(VK_RETURN);
+    });
+  }
+  ~LoadDialogByReturn() { KillTimer(nullptr, timer); }
+};
+std::string LoadDialogByReturn::file;
+int LoadDialogByReturn::answered, LoadDialogByReturn::ticks;
+HWND LoadDialogByReturn::seen;
+
+} // namespace
+
+// The preview's keyboard is its key table alone: Return and Space typed into
+// the open preview, also the Return that confirms its load dialog, leave it
+// open; no button of it holds the focus. Alt+C, the close button's access
+// key, closes it.
+TEST_F(MainWindow, ReturnAndSpaceLeaveThePreviewOpen) {
+  ASSERT_TRUE(ChooseReport(form.get(), valid));
+  std::vector<std::string> failures;
+  std::string afterLoad;
+  int dialogs = 0;
+  bool closedByAltC = false;
+  ASSERT_TRUE(InModalPreview(form.get(), [&](TRpStandardPreview* window) {
+    auto open = [&](const std::string& after) {
+      if (window->ModalResult() != mrNone)
+        failures.push_back("the preview closed after " + after);
+      window->SetModalResult(mrNone);
+      HWND focus = GetFocus();
+      if (focus == window->ExitButton->Handle())
+        failures.push_back("the close button has the focus after " + after);
+    };
+    open("opening");
+    for (WORD key : {VK_RETURN, VK_SPACE}) {
+      TypeKey(key);
+      Pump();
+      open(key == VK_RETURN ? "Return" : "Space");
+    }
+    // The typed keys reach the preview: Page Down turns the page.
+    TypeKey(VK_NEXT);
+    Pump();
+    if (window->RpPreview->PageNumber() != 2)
+      failures.push_back("Page Down typed did not reach the preview");
+
+    LoadDialogByReturn typer(other);
+    ClickToolButton(window, window->LoadReport);
+    for (int i = 0; i < 10; ++i)
+      Pump();
+    dialogs = LoadDialogByReturn::answered;
+    open("the load dialog confirmed with Return");
+    afterLoad = window->StatusBar->PanelText(1);
+    TypeKey(VK_RETURN);
+    Pump();
+    open("Return after the load");
+    // The close button's access key still closes the window.
+    INPUT altC[4] = {};
+    for (INPUT& in : altC)
+      in.type = INPUT_KEYBOARD;
+    altC[0].ki.wVk = altC[3].ki.wVk = VK_MENU;
+    altC[1].ki.wVk = altC[2].ki.wVk = 'C';
+    altC[2].ki.dwFlags = altC[3].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(4, altC, sizeof(INPUT));
+    Pump();
+    closedByAltC = window->ModalResult() != mrNone;
+  }));
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(afterLoad, "Page 1 of 2");
+  EXPECT_TRUE(closedByAltC);
+  for (const std::string& f : failures)
+    ADD_FAILURE() << f;
 }
 
 // Each zoom button of the preview window shows the new picture at once: the

@@ -469,12 +469,15 @@ TEST_F(Preview, StandardWindowZoomPagesSaveLoadAndClose) {
     EXPECT_FALSE(window->PrintSetup->Enabled());
     CheckPaint(p, 7, "preview_loaded_other");
 
+    // A file that is no report: the error box, and the report on screen
+    // stays as it was.
     click(window->LoadReport);
     EXPECT_EQ(boxes.errors.size(), 1u);
-    EXPECT_FALSE(window->Print->Enabled());
-    EXPECT_FALSE(window->SaveReport->Enabled());
-    EXPECT_FALSE(p->Image()->PageShown());
-    EXPECT_EQ(window->StatusBar->PanelText(1), "Page 1 of 0");
+    EXPECT_TRUE(window->Print->Enabled());
+    EXPECT_TRUE(window->SaveReport->Enabled());
+    EXPECT_EQ(printer.PageCount, 2);
+    EXPECT_EQ(window->StatusBar->PanelText(1), "Page 1 of 2");
+    CheckPaint(p, 7, "preview_load_failed");
 
     click(window->LoadReport);
     EXPECT_EQ(boxes.errors.size(), 1u);

@@ -471,8 +471,14 @@ TEST(RpPrinterLoad, LoadGetPageSaveRoundTrip) {
   EXPECT_TRUE(DeleteFileA(copy.c_str()));
 }
 
-TEST(RpPrinterLoad, FailuresLeaveNoReport) {
-  const std::string good = MakeReportFile("good.rpf", 2);
+struct FailingFile {
+  std::string file;
+  const char* what;
+};
+
+// Files that do not load: missing, too short, page 1 no metafile, and a
+// header whose page count is negative.
+std::vector<FailingFile> FailingFiles() {
   const std::string shortFile = Scratch() + "short.rpf";
   rptest::WriteFileBytes(shortFile, rptest::Bytes(100, 0));
   // A header saying 1 page followed by a record that holds no metafile.
@@ -481,15 +487,21 @@ TEST(RpPrinterLoad, FailuresLeaveNoReport) {
   junk.payload = rptest::Bytes(200, 0x41);
   const std::string notEmf = Scratch() + "notemf.rpf";
   rptest::WriteFileBytes(notEmf, rptest::BuildReport(128, 1, false, {junk}));
+  // A good page behind a header that counts -5 pages.
+  rptest::RecordSpec page;
+  page.number = 1;
+  page.payload = rptest::PageBits(1);
+  const std::string negative = Scratch() + "negative.rpf";
+  rptest::WriteFileBytes(negative, rptest::BuildReport(128, -5, false, {page}));
+  return {{Scratch() + "missing.rpf", "missing"},
+          {shortFile, "too short"},
+          {notEmf, "page 1 is no metafile"},
+          {negative, "negative page count"}};
+}
 
-  struct {
-    std::string file;
-    const char* what;
-  } cases[] = {
-      {Scratch() + "missing.rpf", "missing"},
-      {shortFile, "too short"},
-      {notEmf, "page 1 is no metafile"},
-  };
+TEST(RpPrinterLoad, FailuresLeaveNoReport) {
+  const std::string good = MakeReportFile("good.rpf", 2);
+  const std::vector<FailingFile> cases = FailingFiles();
   for (const auto& c : cases) {
     TRpPrinter printer;
     printer.Load(good);
@@ -509,6 +521,40 @@ TEST(RpPrinterLoad, FailuresLeaveNoReport) {
     EXPECT_EQ(2, printer.PageCount) << c.what;
   }
   EXPECT_FALSE(rptest::FileExists(Scratch() + "never.rpf"));
+}
+
+// ReplaceReport drops the report in hand only for a file that loads: after a
+// failure the report in hand is there as it was, and the failed file is not
+// held open.
+TEST(RpPrinterLoad, FailedReplacementKeepsTheReport) {
+  const std::string good = MakeReportFile("kept.rpf", 2);
+  const std::string other = MakeReportFile("other.rpf", 3);
+  const std::vector<FailingFile> cases = FailingFiles();
+  for (const auto& c : cases) {
+    TRpPrinter printer;
+    printer.Load(good);
+    EXPECT_THROW(printer.ReplaceReport(c.file), platform::Exception) << c.what;
+    EXPECT_EQ(mpFinished, printer.Status) << c.what;
+    EXPECT_TRUE(printer.FileLoaded) << c.what;
+    EXPECT_EQ(2, printer.PageCount) << c.what;
+    std::unique_ptr<platform::TMetafile> page(printer.GetPage(2));
+    EXPECT_TRUE(page && !page->Empty()) << c.what;
+    const std::string copy = Scratch() + "kept_copy.rpf";
+    printer.Save(copy);
+    EXPECT_EQ(rptest::ReadFileBytes(good), rptest::ReadFileBytes(copy)) << c.what;
+    if (c.file != cases[0].file) {
+      HANDLE h = CreateFileA(c.file.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      EXPECT_NE(INVALID_HANDLE_VALUE, h) << c.what;
+      CloseHandle(h);
+    }
+    // A file that loads takes the report's place; the old file is let go.
+    printer.ReplaceReport(other);
+    EXPECT_EQ(3, printer.PageCount) << c.what;
+    EXPECT_TRUE(printer.FileLoaded) << c.what;
+    HANDLE h = CreateFileA(good.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(INVALID_HANDLE_VALUE, h) << c.what;
+    CloseHandle(h);
+  }
 }
 
 TEST(RpPrinterLoad, StatusGating) {
