@@ -109,8 +109,10 @@ void TRpPrinter::Cleanup() {
   Status = mpReady;
 }
 
-// A report file read whole into a page list of its own, with the size of its
-// first page in 4 mm units for the paper match.
+// A report file opened in a page list of its own, with the size of its first
+// page in 4 mm units for the paper match. Only the header is read and page 1
+// decoded: later pages are decoded when asked for, and one that cannot be
+// is reported when it is shown or printed.
 struct TRpReadReport {
   std::unique_ptr<TRpPageList> pages;
   long double scale = 1.0L;

@@ -32,7 +32,8 @@ const UINT WM_RPPRINTREPORT = WM_USER + 2;     // to the master report: print ag
 const UINT WM_RPPREVIEWCLOSE = WM_USER + 4;    // to the master report: lParam printer
 
 class TRpPrinter;
-// A report file read whole, not yet taken over by a report printer.
+// A report file opened, its header read and its first page decoded, not yet
+// taken over by a report printer.
 struct TRpReadReport;
 
 // A window that the report printer talks to: the preview control registered
@@ -93,8 +94,9 @@ public:
   // to the caller and leaves no report.
   void Load(const std::string& fileName);
   // Opens the report file in place of the report in hand, which is dropped
-  // only once the file has loaded: a failure passes to the caller and leaves
-  // the report in hand, its status and pages, as they were.
+  // only once the file's header is read and its first page decoded: a
+  // failure there passes to the caller and leaves the report in hand, its
+  // status and pages, as they were.
   void ReplaceReport(const std::string& fileName);
   // Page n of the report in hand (produced or loaded); null outside
   // 1..PageCount or without a report. The caller frees it.

@@ -159,10 +159,14 @@ bool Inflate(const uint8_t* in, size_t count, uint64_t limit,
   return true;
 }
 
-// The largest metafile inflated, and how far it may exceed its compressed
-// bytes.
+// The largest metafile inflated. Deflate makes at most 1032 bytes of each
+// compressed byte (258 for every 2 bits), so a metafile stating more than
+// that, with a little slack, is damaged. All of one workbook's metafiles
+// together inflate to no more than the workbook's limit.
 constexpr uint32_t kMetafileLimit = 16u << 20;
-constexpr uint64_t kMetafileRatio = 64;
+constexpr uint64_t kMetafileRatio = 1032;
+constexpr uint64_t kMetafileSlack = 16;
+constexpr uint64_t kWorkbookMetafileLimit = 256u << 20;
 
 } // namespace
 
@@ -177,12 +181,17 @@ bool TMSOReadGroup::TakeMetafile(TXLSPicture& picture, const TRecordView& body, 
   const bool deflated = body.U8(header + 32) == 0;
   const uint8_t* bytes = body.At(data);
   const size_t available = body.Available(data);
-  // A deflated metafile is inflated only to a bounded size, and to no more
-  // than so many times the compressed bytes in hand: a larger one is taken
-  // as damaged before anything is made for it.
-  const uint64_t compressed = std::min<uint64_t>(stored, available);
-  if (deflated && (compressed == 0 || size > kMetafileLimit || size > kMetafileRatio * compressed))
-    return false;
+  // A deflated metafile is inflated only to a bounded size, no larger than
+  // the compressed bytes in hand can make, and within what is left of the
+  // workbook's limit: any other is taken as damaged before anything is made
+  // for it. Stated sizes count against the limit as they are read.
+  if (deflated) {
+    const uint64_t compressed = std::min<uint64_t>(stored, available);
+    if (compressed == 0 || size > kMetafileLimit || size > kMetafileRatio * compressed + kMetafileSlack ||
+        size > kWorkbookMetafileLimit - inflated_)
+      return false;
+    inflated_ += size;
+  }
   std::unique_ptr<TTempPictureFile> file;
   std::vector<uint8_t> memory;
   std::function<void(const uint8_t*, size_t)> out;

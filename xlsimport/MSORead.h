@@ -102,6 +102,10 @@ private:
   // when its data are damaged or would inflate beyond the bound (nothing is
   // kept then).
   bool TakeMetafile(TXLSPicture& picture, const TRecordView& body, size_t uidEnd, const char* extension);
+
+  // The sizes stated by the deflated metafiles taken so far, over every walk
+  // of this reader (one workbook read).
+  uint64_t inflated_ = 0;
 };
 
 // A sheet drawing: each shape that shows a stored picture goes to OnObject as

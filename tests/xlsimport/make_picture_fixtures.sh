@@ -23,6 +23,7 @@ winpath() { echo "Z:$1" | tr / '\\'; }
 WINEPREFIX=$work/prefix WINEDEBUG=-all /usr/lib/wine/wine64 "$work/gen_metafiles.exe" \
   "$(winpath "$images/drawing.emf")" "$(winpath "$images/drawing.wmf")"
 /usr/bin/python3 "$here/gen_picture_images.py" "$images"
+/usr/bin/python3 "$here/gen_bitmap_metafiles.py" "$images"
 perl "$here/gen_pictures_writeexcel.pl" "$out" "$images"
 sh "$here/run_poi.sh" PicturesBook "$out" "$images"
 /usr/bin/python3 "$here/gen_pictures_libreoffice.py" "$out" "$images"

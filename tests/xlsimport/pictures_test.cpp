@@ -30,7 +30,33 @@ namespace {
 const std::string kPictures = XLS_FIXTURES "/pictures/";
 const std::string kImages = kPictures + "images/";
 
-Bytes Image(const std::string& name) { return ReadAll(kImages + name); }
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The bytes of a gzip file.
+Bytes Gunzipped(const Bytes& gz) {
+  z_stream z = {};
+  Bytes out;
+  if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK)
+    return out;
+  z.next_in = const_cast<Bytef*>(gz.data());
+  z.avail_in = static_cast<uInt>(gz.size());
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    uint8_t chunk[65536];
+    z.next_out = chunk;
+    z.avail_out = sizeof chunk;
+    rc = inflate(&z, Z_NO_FLUSH);
+    out.insert(out.end(), chunk, chunk + (sizeof chunk - z.avail_out));
+  }
+  inflateEnd(&z);
+  EXPECT_EQ(rc, Z_STREAM_END);
+  return out;
+}
+
+// An image given to the writers; the large ones are kept gzipped.
+Bytes Image(const std::string& name) {
+  return Exists(kImages + name) ? ReadAll(kImages + name) : Gunzipped(ReadAll(kImages + name + ".gz"));
+}
 
 // What the picture file of an image given to a writer holds: the image; a
 // Windows metafile without the placeable header that writers drop.
@@ -98,8 +124,6 @@ Records OneCell() {
   r.add(0x0203, Cell(0, 0).f64(7));
   return r;
 }
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // ---- the store built by hand ----
 
@@ -526,21 +550,6 @@ TEST(XlsDrawingGroup, DamagedRecordsStayInTheirData) {
 
 namespace {
 
-// Metafile data (the metafile, then zeros) whose length is exactly ratio
-// times the length of its deflated form.
-Bytes AtRatio(const Bytes& metafile, size_t ratio) {
-  Bytes data = metafile;
-  for (int step = 0; step < 100; ++step) {
-    const int64_t missing = static_cast<int64_t>(ratio * Deflated(data).size()) - static_cast<int64_t>(data.size());
-    if (missing == 0)
-      return data;
-    // Each zero adds at most one to the difference, so it is never passed.
-    data.resize(data.size() + static_cast<size_t>(std::max<int64_t>(missing, 1)));
-  }
-  ADD_FAILURE() << "no length at the ratio " << ratio;
-  return data;
-}
-
 // The metafile picture record with its stated size or its stored length
 // changed (fields of its metafile header).
 Bytes WithSize(Bytes blip, uint32_t size) {
@@ -562,38 +571,40 @@ uint64_t FileSize(const std::string& path) {
 } // namespace
 
 // A deflated metafile is inflated only when it states at most 16 MiB and at
-// most 64 times its compressed bytes; any other gets no file and no picture,
-// in a file or in memory, and the open goes on with the cells and the other
-// pictures as they are.
+// most 1032 times its compressed bytes (what deflate can make of them) plus
+// 16; any other gets no file and no picture, in a file or in memory, and the
+// open goes on with the cells and the other pictures as they are.
 TEST(XlsDrawingGroup, MetafilesInflateWithinTheBound) {
   PrivateTempFolder temp("bound");
   constexpr uint32_t kLimit = 16u << 20;
-  const Bytes emf = Image("drawing.emf"), jpeg = Pattern(300, 8);
+  const Bytes emf = Image("drawing.emf"), blank = Image("blank.emf"), jpeg = Pattern(300, 8);
   const Bytes jpegBse = Bse(5, BitmapBlip(5, 0x46A, jpeg));
   Bytes huge = emf;
   huge.resize(64u << 20);
-  const Bytes atRatio = AtRatio(emf, 64);
+  // The largest size its compressed bytes may state; it inflates to less.
+  const Bytes emfBlip = MetafileBlip(2, 0x3D4, emf, true);
+  const uint32_t atRatio = static_cast<uint32_t>(1032 * Deflated(emf).size() + 16);
   // One byte in 64 drawn at random: deflated to about a 27th.
   Bytes atLimit(kLimit);
   std::copy(emf.begin(), emf.end(), atLimit.begin());
   std::minstd_rand rng(5);
   for (size_t i = emf.size(); i < atLimit.size(); i += 64)
     atLimit[i] = static_cast<uint8_t>(1 + rng() % 255);
-  const Bytes limitBlip = MetafileBlip(2, 0x3D4, atLimit, true), ratioBlip = MetafileBlip(2, 0x3D4, atRatio, true);
-  ASSERT_LE(atLimit.size(), 64 * (limitBlip.size() - 8 - 16 - 34));
-  Bytes wide = emf;
-  wide.resize(200000);
+  const Bytes limitBlip = MetafileBlip(2, 0x3D4, atLimit, true), blankBlip = MetafileBlip(2, 0x3D4, blank, true);
+  ASSERT_GT(blank.size(), 900 * Deflated(blank).size());
   struct Case {
     const char* what;
     Bytes blip;
     const Bytes* kept; // the metafile's file, or none
   } cases[] = {
       {"a small metafile stating 64 MiB", MetafileBlip(2, 0x3D4, huge, true), nullptr},
-      {"exactly 64 times its compressed bytes", ratioBlip, &atRatio},
-      {"one byte beyond 64 times", WithSize(ratioBlip, static_cast<uint32_t>(atRatio.size() + 1)), nullptr},
+      {"a near-blank bitmap's metafile, 978 to 1", blankBlip, &blank},
+      {"exactly 1032 times its compressed bytes and 16", WithSize(emfBlip, atRatio), &emf},
+      {"one byte beyond 1032 times and 16", WithSize(emfBlip, atRatio + 1), nullptr},
       {"exactly 16 MiB", limitBlip, &atLimit},
       {"one byte beyond 16 MiB", WithSize(limitBlip, kLimit + 1), nullptr},
-      {"a stored length beyond its bytes", WithStored(MetafileBlip(2, 0x3D4, wide, true), 0xFFFFFFFF), nullptr},
+      {"a stored length beyond its bytes raises no bound", WithStored(WithSize(emfBlip, atRatio + 1), 0xFFFFFFFF),
+       nullptr},
       {"a stored length of 0", WithStored(MetafileBlip(2, 0x3D4, emf, true), 0), nullptr},
   };
   huge = Bytes();
@@ -652,6 +663,81 @@ TEST(XlsDrawingGroup, MetafilesInflateWithinTheBound) {
     }
     DeleteFileA(path.c_str());
   }
+}
+
+// One workbook's deflated metafiles inflate to 256 MiB together at most,
+// counted by the sizes they state: those up to that total get their files
+// (or memory), a metafile beyond it none, whatever its size; other pictures
+// do not count. Each read of a workbook counts anew.
+TEST(XlsDrawingGroup, WorkbookMetafilesInflateWithinTheirTotal) {
+  PrivateTempFolder temp("total");
+  constexpr uint64_t kTotal = 256u << 20;
+  const Bytes emf = Image("drawing.emf"), jpeg = Pattern(300, 8);
+  // 16 MiB: the metafile, zeros, and a byte in every 4 KiB drawn at random.
+  Bytes big(16u << 20);
+  std::copy(emf.begin(), emf.end(), big.begin());
+  std::minstd_rand rng(11);
+  for (size_t i = emf.size(); i < big.size(); i += 4096)
+    big[i] = static_cast<uint8_t>(1 + rng() % 255);
+  const Bytes bigBse = Bse(2, MetafileBlip(2, 0x3D4, big, true)), jpegBse = Bse(5, BitmapBlip(5, 0x46A, jpeg));
+  // Ids 1-16: 256 MiB in all; 17: one small metafile more; 18: a JPEG;
+  // 19: another 16 MiB.
+  std::vector<Bytes> entries(16, bigBse);
+  entries.push_back(Bse(2, MetafileBlip(2, 0x3D4, emf, true)));
+  entries.push_back(jpegBse);
+  entries.push_back(bigBse);
+  Records cells;
+  cells.add(0x0203, Cell(0, 0).f64(7));
+  cells.add(0x0203, Cell(4, 2).f64(-2.5));
+  int32_t rc = -1;
+  const std::string plain = PictureBook(DrawingGroupRecords(DrawingGroup({jpegBse})), {{"S", cells}});
+  const std::vector<std::string> fields = ImportFields(plain, rc);
+  ASSERT_EQ(rc, 0);
+  DeleteFileA(plain.c_str());
+  const std::string path = PictureBook(DrawingGroupRecords(DrawingGroup(entries)), {{"S", cells}});
+  std::vector<int32_t> ids;
+  for (int32_t id = 1; id <= 16; ++id)
+    ids.push_back(id);
+  ids.push_back(18);
+  Watchdog watchdog(60000);
+  // Through the exports: the picture files.
+  watchdog.Start(0);
+  ASSERT_EQ(ImpOpenFile(nullptr, path.c_str()), 0);
+  watchdog.Stop();
+  uint64_t metafiles = 0;
+  for (const std::string& f : temp.Files())
+    metafiles += f.size() > 4 && f.substr(f.size() - 4) == ".emf" ? FileSize(temp.Path() + f) : 0;
+  EXPECT_EQ(metafiles, kTotal);
+  EXPECT_EQ(temp.Files().size(), ids.size());
+  TXLSPictures& store = ImportWorkbook()->Pictures();
+  ASSERT_EQ(store.Count(), static_cast<int>(ids.size()));
+  for (size_t i = 0; i < ids.size(); ++i)
+    EXPECT_EQ(store[static_cast<int>(i)]->PictureId, ids[i]) << i;
+  EXPECT_TRUE(ReadAll(store[0]->GetFilename()) == big);
+  EXPECT_TRUE(ReadAll(store[15]->GetFilename()) == big);
+  EXPECT_EQ(ReadAll(store[16]->GetFilename()), jpeg);
+  EXPECT_EQ(ImportedRows(), fields);
+  ImpCloseFile();
+  EXPECT_TRUE(temp.Files().empty());
+  // In memory, in a workbook object of its own.
+  {
+    TXLSWorkbook book;
+    book.PictureOptions = (1 << poInMemory) | (1 << poDeleteTempFiles);
+    watchdog.Start(1);
+    ASSERT_NO_THROW(ReadInto(book, path));
+    watchdog.Stop();
+    ASSERT_EQ(book.Pictures().Count(), static_cast<int>(ids.size()));
+    uint64_t held = 0;
+    for (size_t i = 0; i < ids.size(); ++i) {
+      EXPECT_EQ(book.Pictures()[static_cast<int>(i)]->PictureId, ids[i]) << i;
+      held += book.Pictures()[static_cast<int>(i)]->MemoryData().size();
+    }
+    EXPECT_EQ(held, kTotal + jpeg.size());
+    EXPECT_TRUE(book.Pictures()[15]->MemoryData() == big);
+    EXPECT_EQ(book.Sheets().GetItem(0)->CellAsText(2, 4), "-2.5");
+    EXPECT_TRUE(temp.Files().empty());
+  }
+  DeleteFileA(path.c_str());
 }
 
 namespace {
@@ -867,7 +953,9 @@ std::vector<Placed> ReadPlaced(const std::string& path) {
   return placed;
 }
 
-const char* const kWriters[] = {"writeexcel", "poi", "libreoffice", "gnumeric"};
+// (libreoffice_bitmaps: LibreOffice's metafiles of a large bitmap each,
+// deflated about 127 and 978 to 1.)
+const char* const kWriters[] = {"writeexcel", "poi", "libreoffice", "libreoffice_bitmaps", "gnumeric"};
 
 // Gnumeric stores a picture anew for each of its placements; the others
 // store the same picture once.
@@ -900,7 +988,7 @@ TEST(PictureWorkbooks, HoldEveryPictureAsItsWriterPlacedIt) {
       ASSERT_NE(picture, nullptr) << what;
       ++uses[picture];
       EXPECT_EQ(picture->GetPictureType(), TypeOf(p.image)) << what;
-      EXPECT_EQ(ReadAll(picture->GetFilename()), FileBytes(p.image)) << what;
+      EXPECT_TRUE(ReadAll(picture->GetFilename()) == FileBytes(p.image)) << what;
       // Bitmaps: the image's bytes (a DIB without the bitmap file header);
       // metafiles: the record's bytes after its UIDs and one byte.
       const StoredBlip& blip = blips[static_cast<size_t>(picture->PictureId - 1)];
