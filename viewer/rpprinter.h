@@ -197,7 +197,8 @@ public:
   TRpAfterPreviewEvent AfterPreview;
 
 private:
-  // Makes a report read whole the report in hand (after the paper match).
+  // Makes a report file opened by ReadReportFile the report in hand (after
+  // the paper match).
   void TakeOver(TRpReadReport& report);
   void CreateMetafileCanvas();
   void EndMetafileCanvas();
