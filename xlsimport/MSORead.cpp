@@ -159,11 +159,10 @@ bool Inflate(const uint8_t* in, size_t count, uint64_t limit,
   return true;
 }
 
-// The largest metafile inflated. Deflate makes at most 1032 bytes of each
-// compressed byte (258 for every 2 bits), so a metafile stating more than
-// that, with a little slack, is damaged. All of one workbook's metafiles
-// together inflate to no more than the workbook's limit.
-constexpr uint32_t kMetafileLimit = 16u << 20;
+// Deflate makes at most 1032 bytes of each compressed byte (258 for every 2
+// bits), so a metafile stating more than that, with a little slack, is
+// damaged. All of one workbook's metafiles together inflate to no more than
+// the workbook's limit.
 constexpr uint64_t kMetafileRatio = 1032;
 constexpr uint64_t kMetafileSlack = 16;
 constexpr uint64_t kWorkbookMetafileLimit = 256u << 20;
@@ -181,13 +180,13 @@ bool TMSOReadGroup::TakeMetafile(TXLSPicture& picture, const TRecordView& body, 
   const bool deflated = body.U8(header + 32) == 0;
   const uint8_t* bytes = body.At(data);
   const size_t available = body.Available(data);
-  // A deflated metafile is inflated only to a bounded size, no larger than
-  // the compressed bytes in hand can make, and within what is left of the
-  // workbook's limit: any other is taken as damaged before anything is made
-  // for it. Stated sizes count against the limit as they are read.
+  // A deflated metafile is inflated only to a size the compressed bytes in
+  // hand can make, and within what is left of the workbook's limit: any
+  // other is taken as damaged before anything is made for it. Stated sizes
+  // count against the limit as they are read.
   if (deflated) {
     const uint64_t compressed = std::min<uint64_t>(stored, available);
-    if (compressed == 0 || size > kMetafileLimit || size > kMetafileRatio * compressed + kMetafileSlack ||
+    if (compressed == 0 || size > kMetafileRatio * compressed + kMetafileSlack ||
         size > kWorkbookMetafileLimit - inflated_)
       return false;
     inflated_ += size;
@@ -195,11 +194,20 @@ bool TMSOReadGroup::TakeMetafile(TXLSPicture& picture, const TRecordView& body, 
   std::unique_ptr<TTempPictureFile> file;
   std::vector<uint8_t> memory;
   std::function<void(const uint8_t*, size_t)> out;
+  uint64_t held = 0;
   if (InMemory) {
-    out = [&](const uint8_t* p, size_t n) { memory.insert(memory.end(), p, p + n); };
+    if (deflated)
+      memory.reserve(size);
+    out = [&](const uint8_t* p, size_t n) {
+      memory.insert(memory.end(), p, p + n);
+      held += n;
+    };
   } else {
     file = std::make_unique<TTempPictureFile>(extension);
-    out = [&](const uint8_t* p, size_t n) { file->Write(p, n); };
+    out = [&](const uint8_t* p, size_t n) {
+      file->Write(p, n);
+      held += n;
+    };
   }
   if (deflated) {
     if (!Inflate(bytes, std::min<size_t>(stored, available), size, out))
@@ -207,11 +215,11 @@ bool TMSOReadGroup::TakeMetafile(TXLSPicture& picture, const TRecordView& body, 
   } else {
     out(bytes, std::min<size_t>(size, available));
   }
-  // The size stays the count of the record's bytes after its UIDs and tag.
-  const int32_t count = static_cast<int32_t>(body.Length() - uidEnd - 1);
+  // The size is the count of the metafile's bytes held. Within the
+  // workbook's limit or the record's bytes, it fits.
+  const int32_t count = static_cast<int32_t>(std::min<uint64_t>(held, INT32_MAX));
   if (InMemory) {
-    picture.SetMemoryData(memory.data(), static_cast<int32_t>(memory.size()));
-    picture.size_ = count;
+    picture.SetMemoryData(memory.data(), count);
   } else {
     file->Keep();
     picture.SetFileData(file->Name(), count);

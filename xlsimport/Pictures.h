@@ -59,7 +59,6 @@ public:
   bool Temporary = false;
 
 private:
-  friend class TMSOReadGroup;
   TPictureType pictureType_ = ptUndefined;
   int32_t size_ = 0;
   std::vector<uint8_t> memory_;

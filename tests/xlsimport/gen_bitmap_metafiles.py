@@ -1,9 +1,11 @@
 #!/usr/bin/python3
-# Two enhanced metafiles that each hold one 24-bit bitmap, as programs save a
-# picture pasted as a metafile: a bar chart on white (deflates about 100 to 1)
-# and a near-blank page (about 1000 to 1). Each is a header, one
-# STRETCHDIBITS record with the bitmap and the end record. They are kept
-# gzipped (bars.emf.gz, blank.emf.gz; the tests read them through zlib).
+# Enhanced metafiles that each hold one 24-bit bitmap, as programs save a
+# picture pasted as a metafile: bar charts on white (deflate about 100 to 1),
+# a near-blank page and two scanned pages of a few lines of text (about 1000
+# to 1; 17,280,228 and 60,000,228 bytes). Each is a header, one STRETCHDIBITS
+# record with the bitmap and the end record. They are kept gzipped (bars,
+# chart, blank, scan and scan_large .emf.gz; the tests read them through
+# zlib).
 # Drawn with python3-pil. Run by make_picture_fixtures.sh.
 #   gen_bitmap_metafiles.py <image folder>
 import gzip
@@ -43,15 +45,25 @@ def near_blank(w, h):
     return im
 
 
+def scanned_page(w, h):
+    """A white page with a heading and short lines of grey strokes."""
+    im = Image.new("RGB", (w, h), (255, 255, 255))
+    d = ImageDraw.Draw(im)
+    d.rectangle([w // 8, h // 14, w // 2, h // 14 + 12], fill=(40, 40, 40))
+    for i in range(6):
+        y = h // 6 + i * 40
+        d.line([w // 8, y, w // 8 + (w * (5 + i % 3)) // 12, y], fill=(110, 110, 110), width=3)
+    d.line([w - w // 5, h - h // 16, w - w // 8, h - h // 16], fill=(110, 110, 110), width=2)
+    return im
+
+
 def emf(im):
     """The metafile of one bitmap shown at its size, in pixels at 96 dpi."""
     w, h = im.size
-    rows = []
     # Bottom-up rows of BGR pixels, each padded to 4 bytes.
-    for y in range(h - 1, -1, -1):
-        row = im.crop((0, y, w, y + 1)).tobytes("raw", "BGR")
-        rows.append(row + b"\0" * (-len(row) % 4))
-    bits = b"".join(rows)
+    flat = im.transpose(Image.FLIP_TOP_BOTTOM).tobytes("raw", "BGR")
+    pad = b"\0" * (-3 * w % 4)
+    bits = flat if not pad else b"".join(flat[y * 3 * w:(y + 1) * 3 * w] + pad for y in range(h))
     info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(bits), 3780, 3780, 0, 0)
     bounds = struct.pack("<iiii", 0, 0, w - 1, h - 1)
     stretch = struct.pack("<II", 0x51, 80 + len(info) + len(bits)) + bounds + struct.pack(
@@ -65,7 +77,9 @@ def emf(im):
     return header + stretch + info + bits + end
 
 
-for name, image in (("bars.emf", bar_chart(700, 1000)), ("blank.emf", near_blank(1200, 900))):
+for name, draw, size in (("bars.emf", bar_chart, (700, 1000)), ("blank.emf", near_blank, (1200, 900)),
+                         ("chart.emf", bar_chart, (800, 1200)), ("scan.emf", scanned_page, (2400, 2400)),
+                         ("scan_large.emf", scanned_page, (4000, 5000))):
     with open(out + "/" + name + ".gz", "wb") as f:
         with gzip.GzipFile(filename=name, mode="wb", fileobj=f, mtime=0) as z:
-            z.write(emf(image))
+            z.write(emf(draw(*size)))

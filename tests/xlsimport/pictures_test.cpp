@@ -137,6 +137,17 @@ struct StoreCase {
   std::array<uint8_t, 16> uid;
 };
 
+// The metafile picture record with its stated size or its stored length
+// changed (fields of its metafile header).
+Bytes WithSize(Bytes blip, uint32_t size) {
+  PutU32(blip, 8 + 16, size);
+  return blip;
+}
+Bytes WithStored(Bytes blip, uint32_t stored) {
+  PutU32(blip, 8 + 16 + 28, stored);
+  return blip;
+}
+
 std::vector<StoreCase> StoreCases() {
   const Bytes jpeg = Pattern(700, 1), jpeg2 = Pattern(333, 2), png = Pattern(512, 3), wide = Pattern(90, 4);
   const Bytes dib8 = Dib(40, 8, 0, 0, 1024), dib24 = Dib(40, 24, 0, 0, 0);
@@ -148,7 +159,9 @@ std::vector<StoreCase> StoreCases() {
   }();
   const Bytes emfBlip = MetafileBlip(2, 0x3D4, emf, true), wmfBlip = MetafileBlip(3, 0x217, wmf, false);
   const Bytes namedBlip = MetafileBlip(2, 0x3D5, emf, true);
-  auto metaSize = [](const Bytes& blip, size_t uids) { return static_cast<int32_t>(blip.size() - 8 - uids - 1); };
+  // Stated longer than the record holds: the bytes there are.
+  const Bytes overlong = WithSize(MetafileBlip(3, 0x216, wmf, false), static_cast<uint32_t>(wmf.size() + 5000));
+  const auto emfSize = static_cast<int32_t>(emf.size()), wmfSize = static_cast<int32_t>(wmf.size());
   return {
       {"JPEG", Bse(5, BitmapBlip(5, 0x46A, jpeg)), true, ptJPEG, 700, jpeg, none},
       {"a PICT record makes none", Bse(4, MetafileBlip(4, 0x542, wide, false)), false, ptUndefined, 0, {}, none},
@@ -158,10 +171,11 @@ std::vector<StoreCase> StoreCases() {
        BitmapFile(dib8, 14 + 40 + 1024), none},
       {"DIB after a second UID", Bse(7, BitmapBlip(7, 0x7A9, dib24)), true, ptDIB,
        static_cast<int32_t>(dib24.size()), BitmapFile(dib24, 54), none},
-      {"EMF deflated", Bse(2, emfBlip), true, ptWMF, metaSize(emfBlip, 16), emf, meta},
-      {"WMF as it is, after a second UID", Bse(3, wmfBlip), true, ptWMF, metaSize(wmfBlip, 32), wmf, meta},
+      {"EMF deflated", Bse(2, emfBlip), true, ptWMF, emfSize, emf, meta},
+      {"WMF as it is, after a second UID", Bse(3, wmfBlip), true, ptWMF, wmfSize, wmf, meta},
       {"a TIFF record makes none", Bse(0x11, BitmapBlip(0x11, 0x6E4, wide)), false, ptUndefined, 0, {}, none},
-      {"an entry with a name", Bse(2, namedBlip, L"Chart Picture"), true, ptWMF, metaSize(namedBlip, 32), emf, meta},
+      {"an entry with a name", Bse(2, namedBlip, L"Chart Picture"), true, ptWMF, emfSize, emf, meta},
+      {"WMF as it is, stated beyond its record", Bse(3, overlong), true, ptWMF, wmfSize, wmf, meta},
       {"JPEG with instance bit 11", Bse(5, BitmapBlip(5, 0xC6A, wide)), true, ptJPEG, 90, wide, none},
   };
 }
@@ -192,6 +206,8 @@ void ExpectStore(TXLSWorkbook& book, const std::vector<StoreCase>& cases, const 
     EXPECT_EQ(p->PictureId, static_cast<int32_t>(i + 1)) << name;
     EXPECT_EQ(p->GetPictureType(), c.type) << name;
     EXPECT_EQ(p->GetSize(), c.size) << name;
+    // The size is the count of the bytes held (a bitmap file's header aside).
+    EXPECT_EQ(p->GetSize(), static_cast<int32_t>(c.file.size()) - (c.type == ptDIB ? 14 : 0)) << name;
     EXPECT_EQ(p->UID(), c.uid) << name;
     EXPECT_EQ(p->UseCount, 0) << name;
     if (inMemory) {
@@ -550,17 +566,6 @@ TEST(XlsDrawingGroup, DamagedRecordsStayInTheirData) {
 
 namespace {
 
-// The metafile picture record with its stated size or its stored length
-// changed (fields of its metafile header).
-Bytes WithSize(Bytes blip, uint32_t size) {
-  PutU32(blip, 8 + 16, size);
-  return blip;
-}
-Bytes WithStored(Bytes blip, uint32_t stored) {
-  PutU32(blip, 8 + 16 + 28, stored);
-  return blip;
-}
-
 uint64_t FileSize(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA d;
   if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &d))
@@ -570,21 +575,23 @@ uint64_t FileSize(const std::string& path) {
 
 } // namespace
 
-// A deflated metafile is inflated only when it states at most 16 MiB and at
-// most 1032 times its compressed bytes (what deflate can make of them) plus
-// 16; any other gets no file and no picture, in a file or in memory, and the
-// open goes on with the cells and the other pictures as they are.
+// A deflated metafile is inflated only when it states at most 1032 times its
+// compressed bytes (what deflate can make of them) plus 16, whatever its
+// size; any other gets no file and no picture, in a file or in memory, and
+// the open goes on with the cells and the other pictures as they are. A
+// metafile kept is as large as its Size.
 TEST(XlsDrawingGroup, MetafilesInflateWithinTheBound) {
   PrivateTempFolder temp("bound");
   constexpr uint32_t kLimit = 16u << 20;
   const Bytes emf = Image("drawing.emf"), blank = Image("blank.emf"), jpeg = Pattern(300, 8);
   const Bytes jpegBse = Bse(5, BitmapBlip(5, 0x46A, jpeg));
+  // A real 64 MiB: the metafile and zeros, about 1030 to 1.
   Bytes huge = emf;
   huge.resize(64u << 20);
   // The largest size its compressed bytes may state; it inflates to less.
   const Bytes emfBlip = MetafileBlip(2, 0x3D4, emf, true);
   const uint32_t atRatio = static_cast<uint32_t>(1032 * Deflated(emf).size() + 16);
-  // One byte in 64 drawn at random: deflated to about a 27th.
+  // 16 MiB, one byte in 64 drawn at random: deflated to about a 27th.
   Bytes atLimit(kLimit);
   std::copy(emf.begin(), emf.end(), atLimit.begin());
   std::minstd_rand rng(5);
@@ -597,17 +604,17 @@ TEST(XlsDrawingGroup, MetafilesInflateWithinTheBound) {
     Bytes blip;
     const Bytes* kept; // the metafile's file, or none
   } cases[] = {
-      {"a small metafile stating 64 MiB", MetafileBlip(2, 0x3D4, huge, true), nullptr},
+      {"64 MiB deflated to a thousandth", MetafileBlip(2, 0x3D4, huge, true), &huge},
       {"a near-blank bitmap's metafile, 978 to 1", blankBlip, &blank},
       {"exactly 1032 times its compressed bytes and 16", WithSize(emfBlip, atRatio), &emf},
       {"one byte beyond 1032 times and 16", WithSize(emfBlip, atRatio + 1), nullptr},
-      {"exactly 16 MiB", limitBlip, &atLimit},
-      {"one byte beyond 16 MiB", WithSize(limitBlip, kLimit + 1), nullptr},
+      {"16 MiB", limitBlip, &atLimit},
+      {"stating a byte more than the 16 MiB it holds", WithSize(limitBlip, kLimit + 1), &atLimit},
+      {"a small metafile stating 64 MiB", WithSize(emfBlip, 64u << 20), nullptr},
       {"a stored length beyond its bytes raises no bound", WithStored(WithSize(emfBlip, atRatio + 1), 0xFFFFFFFF),
        nullptr},
       {"a stored length of 0", WithStored(MetafileBlip(2, 0x3D4, emf, true), 0), nullptr},
   };
-  huge = Bytes();
   Records cells;
   cells.add(0x0203, Cell(0, 0).f64(7));
   cells.add(0x0203, Cell(2, 1).f64(-2.5));
@@ -630,15 +637,14 @@ TEST(XlsDrawingGroup, MetafilesInflateWithinTheBound) {
     if (!c.kept) {
       EXPECT_LT(seconds, 2.0) << c.what;
     }
-    const std::vector<std::string> files = temp.Files();
-    EXPECT_EQ(files.size(), count) << c.what;
-    for (const std::string& f : files)
-      EXPECT_LE(FileSize(temp.Path() + f), kLimit) << c.what << ": " << f;
+    EXPECT_EQ(temp.Files().size(), count) << c.what;
     TXLSPictures& store = ImportWorkbook()->Pictures();
     ASSERT_EQ(store.Count(), static_cast<int>(count)) << c.what;
     if (c.kept) {
       EXPECT_EQ(store[0]->PictureId, 1) << c.what;
       EXPECT_EQ(store[0]->GetPictureType(), ptWMF) << c.what;
+      EXPECT_EQ(store[0]->GetSize(), static_cast<int32_t>(c.kept->size())) << c.what;
+      EXPECT_EQ(FileSize(store[0]->GetFilename()), c.kept->size()) << c.what;
       EXPECT_TRUE(ReadAll(store[0]->GetFilename()) == *c.kept) << c.what;
     }
     EXPECT_EQ(store[static_cast<int>(count) - 1]->PictureId, 2) << c.what;
@@ -655,6 +661,7 @@ TEST(XlsDrawingGroup, MetafilesInflateWithinTheBound) {
       watchdog.Stop();
       ASSERT_EQ(book.Pictures().Count(), static_cast<int>(count)) << c.what;
       if (c.kept) {
+        EXPECT_EQ(book.Pictures()[0]->GetSize(), static_cast<int32_t>(c.kept->size())) << c.what;
         EXPECT_TRUE(book.Pictures()[0]->MemoryData() == *c.kept) << c.what;
       }
       EXPECT_EQ(book.Pictures()[static_cast<int>(count) - 1]->MemoryData(), jpeg) << c.what;
@@ -954,8 +961,9 @@ std::vector<Placed> ReadPlaced(const std::string& path) {
 }
 
 // (libreoffice_bitmaps: LibreOffice's metafiles of a large bitmap each,
-// deflated about 127 and 978 to 1.)
-const char* const kWriters[] = {"writeexcel", "poi", "libreoffice", "libreoffice_bitmaps", "gnumeric"};
+// deflated about 127 and 978 to 1; poi_metafiles: POI's of 17 and 60 MB.)
+const char* const kWriters[] = {"writeexcel",          "poi",      "poi_metafiles", "libreoffice",
+                                "libreoffice_bitmaps", "gnumeric"};
 
 // Gnumeric stores a picture anew for each of its placements; the others
 // store the same picture once.
@@ -970,10 +978,13 @@ TEST(PictureWorkbooks, HoldEveryPictureAsItsWriterPlacedIt) {
     const std::vector<Placed> placed = ReadPlaced(base + ".pictures");
     ASSERT_FALSE(placed.empty()) << writer;
     const std::vector<StoredBlip> blips = StoredBlips(ReadStream(base + ".xls", L"Workbook"));
-    TXLSWorkbook book;
+    TXLSWorkbook book, inMemory;
+    inMemory.PictureOptions = (1 << poInMemory) | (1 << poDeleteTempFiles);
     ASSERT_NO_THROW(ReadInto(book, base + ".xls")) << writer;
+    ASSERT_NO_THROW(ReadInto(inMemory, base + ".xls")) << writer;
     TXLSPictures& store = book.Pictures();
     ASSERT_EQ(store.Count(), static_cast<int>(blips.size())) << writer;
+    ASSERT_EQ(inMemory.Pictures().Count(), store.Count()) << writer;
     std::map<const TXLSPicture*, int> uses;
     std::map<int, int> next; // placement index by sheet
     for (const Placed& p : placed) {
@@ -988,14 +999,16 @@ TEST(PictureWorkbooks, HoldEveryPictureAsItsWriterPlacedIt) {
       ASSERT_NE(picture, nullptr) << what;
       ++uses[picture];
       EXPECT_EQ(picture->GetPictureType(), TypeOf(p.image)) << what;
-      EXPECT_TRUE(ReadAll(picture->GetFilename()) == FileBytes(p.image)) << what;
-      // Bitmaps: the image's bytes (a DIB without the bitmap file header);
-      // metafiles: the record's bytes after its UIDs and one byte.
-      const StoredBlip& blip = blips[static_cast<size_t>(picture->PictureId - 1)];
-      const int32_t size = picture->GetPictureType() == ptWMF
-                               ? static_cast<int32_t>(blip.length - ((blip.instance & 1) ? 33 : 17))
-                               : static_cast<int32_t>(Image(p.image).size()) - (TypeOf(p.image) == ptDIB ? 14 : 0);
-      EXPECT_EQ(picture->GetSize(), size) << what;
+      const Bytes file = FileBytes(p.image);
+      EXPECT_TRUE(ReadAll(picture->GetFilename()) == file) << what;
+      // The size counts the bytes held: the image's (a DIB without the
+      // bitmap file header), in a file or in memory.
+      const Bytes held = TypeOf(p.image) == ptDIB ? Bytes(file.begin() + 14, file.end()) : file;
+      EXPECT_EQ(picture->GetSize(), static_cast<int32_t>(held.size())) << what;
+      const TXLSPicture* memory = inMemory.Pictures().FindByPictureId(picture->PictureId);
+      ASSERT_NE(memory, nullptr) << what;
+      EXPECT_TRUE(memory->MemoryData() == held) << what;
+      EXPECT_EQ(memory->GetSize(), static_cast<int32_t>(held.size())) << what;
     }
     for (int s = 0; s < book.Sheets().Count(); ++s)
       EXPECT_EQ(book.Sheets().GetItem(s)->SheetPictures().Count(), next[s]) << writer << " sheet " << s;
